@@ -1,0 +1,278 @@
+// Kernel execution: every thread of every block of a launch.
+//
+// Blocks are spread over worker threads. A block of a kernel registered
+// without barriers runs its threads one after another on the worker's own
+// stack. A block of a kernel that uses __syncthreads runs each of its threads
+// as a fibre: the worker resumes every live fibre in turn until it reaches the
+// barrier or ends, and only when all have done so starts the next round - so no
+// thread passes a barrier before every live thread of its block has reached it.
+// A thread that has returned no longer takes part in barriers.
+#include "CudaState.h"
+
+#include <algorithm>
+#include <exception>
+#include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
+#define QN_CUDA_ASAN 1
+#else
+#define QN_CUDA_ASAN 0
+#endif
+
+thread_local uint3 threadIdx;
+thread_local uint3 blockIdx;
+thread_local dim3 blockDim;
+thread_local dim3 gridDim;
+
+#if !defined(__x86_64__)
+#error "the fibre switch of the GPU stand-in is written for x86-64"
+#endif
+
+// Saves the callee-saved registers and the floating-point control words on
+// the current stack, stores the stack pointer in *save and continues on the
+// stack `load` (System V x86-64).
+extern "C" void qn_cuda_switch(void** save, void* load);
+// First code a new fibre runs: calls r13(r12) and never returns.
+extern "C" void qn_cuda_fiber_start();
+asm(R"(
+    .text
+    .globl qn_cuda_switch
+    .hidden qn_cuda_switch
+    .type qn_cuda_switch, @function
+qn_cuda_switch:
+    pushq %rbp
+    pushq %rbx
+    pushq %r12
+    pushq %r13
+    pushq %r14
+    pushq %r15
+    subq $8, %rsp
+    stmxcsr (%rsp)
+    fnstcw 4(%rsp)
+    movq %rsp, (%rdi)
+    movq %rsi, %rsp
+    ldmxcsr (%rsp)
+    fldcw 4(%rsp)
+    addq $8, %rsp
+    popq %r15
+    popq %r14
+    popq %r13
+    popq %r12
+    popq %rbx
+    popq %rbp
+    ret
+    .size qn_cuda_switch, .-qn_cuda_switch
+
+    .globl qn_cuda_fiber_start
+    .hidden qn_cuda_fiber_start
+    .type qn_cuda_fiber_start, @function
+qn_cuda_fiber_start:
+    movq %r12, %rdi
+    callq *%r13
+    ud2
+    .size qn_cuda_fiber_start, .-qn_cuda_fiber_start
+)");
+
+namespace qn_cuda {
+namespace {
+
+constexpr std::size_t kFiberStack = QN_CUDA_ASAN ? 256 * 1024 : 64 * 1024;
+
+struct BarrierMisuse {};
+
+struct Fiber {
+    enum State { Running, AtBarrier, Done };
+    std::unique_ptr<unsigned char[]> stack;
+    void* sp = nullptr;
+    State state = Done;
+    void* asanFake = nullptr;
+};
+
+struct Worker {
+    const RunningLaunch* launch = nullptr;
+    void (*body)(const void*) = nullptr;
+    const void* ctx = nullptr;
+    std::vector<std::max_align_t> shared;
+
+    std::vector<Fiber> fibers;
+    std::size_t current = 0;
+    void* mainSp = nullptr;
+    const void* mainBottom = nullptr;
+    std::size_t mainSize = 0;
+
+    void RunBlock(std::size_t linear);
+    void RunDirect();
+    void RunFibres(unsigned threads);
+};
+
+thread_local Worker* tlsWorker = nullptr;
+
+uint3 ThreadIndex(const dim3& block, std::size_t t) {
+    return {static_cast<unsigned>(t % block.x), static_cast<unsigned>(t / block.x % block.y),
+            static_cast<unsigned>(t / (1ull * block.x * block.y))};
+}
+
+void StartSwitch(void** fake, const void* bottom, std::size_t size) {
+#if QN_CUDA_ASAN
+    __sanitizer_start_switch_fiber(fake, bottom, size);
+#else
+    (void)fake, (void)bottom, (void)size;
+#endif
+}
+void FinishSwitch(void* fake, const void** bottom, std::size_t* size) {
+#if QN_CUDA_ASAN
+    __sanitizer_finish_switch_fiber(fake, bottom, size);
+#else
+    (void)fake, (void)bottom, (void)size;
+#endif
+}
+
+void FiberMain(void* arg) {
+    auto* w = static_cast<Worker*>(arg);
+    FinishSwitch(nullptr, &w->mainBottom, &w->mainSize);
+    try {
+        w->body(w->ctx);
+    } catch (...) {
+        TheState().AddFault("kernel " + w->launch->function->name + " threw an exception");
+        TheState().kernelFault = true;
+    }
+    Fiber& f = w->fibers[w->current];
+    f.state = Fiber::Done;
+    StartSwitch(nullptr, w->mainBottom, w->mainSize);
+    qn_cuda_switch(&f.sp, w->mainSp);
+    __builtin_unreachable();
+}
+
+void Worker::RunDirect() {
+    const dim3 b = launch->block;
+    const std::size_t threads = 1ull * b.x * b.y * b.z;
+    for (std::size_t t = 0; t < threads; ++t) {
+        threadIdx = ThreadIndex(b, t);
+        body(ctx);
+    }
+}
+
+void Worker::RunFibres(unsigned threads) {
+    if (fibers.size() < threads) fibers.resize(threads);
+    for (unsigned t = 0; t < threads; ++t) {
+        Fiber& f = fibers[t];
+        if (!f.stack) f.stack.reset(new unsigned char[kFiberStack]);
+#if QN_CUDA_ASAN
+        ASAN_UNPOISON_MEMORY_REGION(f.stack.get(), kFiberStack);
+#endif
+        // Initial frame as qn_cuda_switch leaves it: control words, r15..r12,
+        // rbx, rbp, then the return address; the stack is 16-aligned after the return.
+        auto top = reinterpret_cast<std::uintptr_t>(f.stack.get() + kFiberStack) & ~std::uintptr_t{15};
+        auto* frame = reinterpret_cast<std::uint64_t*>(top - 64);
+        const std::uint32_t mxcsr = 0x1F80;
+        const std::uint16_t fpucw = 0x037F;
+        std::memcpy(&frame[0], &mxcsr, 4);
+        std::memcpy(reinterpret_cast<unsigned char*>(&frame[0]) + 4, &fpucw, 2);
+        frame[1] = 0;                                            // r15
+        frame[2] = 0;                                            // r14
+        frame[3] = reinterpret_cast<std::uint64_t>(&FiberMain);  // r13: the function
+        frame[4] = reinterpret_cast<std::uint64_t>(this);        // r12: its argument
+        frame[5] = 0;                                            // rbx
+        frame[6] = 0;                                            // rbp
+        frame[7] = reinterpret_cast<std::uint64_t>(&qn_cuda_fiber_start);
+        f.sp = frame;
+        f.state = Fiber::Running;
+    }
+    for (bool live = true; live;) {
+        live = false;
+        for (unsigned t = 0; t < threads; ++t) {
+            Fiber& f = fibers[t];
+            if (f.state == Fiber::Done) continue;
+            f.state = Fiber::Running;
+            threadIdx = ThreadIndex(launch->block, t);
+            current = t;
+            void* fake = nullptr;
+            StartSwitch(&fake, f.stack.get(), kFiberStack);
+            qn_cuda_switch(&mainSp, f.sp);
+            FinishSwitch(fake, nullptr, nullptr);
+            if (f.state != Fiber::Done) live = true;
+        }
+    }
+}
+
+void Worker::RunBlock(std::size_t linear) {
+    const dim3 g = launch->grid;
+    blockIdx = {static_cast<unsigned>(linear % g.x), static_cast<unsigned>(linear / g.x % g.y),
+                static_cast<unsigned>(linear / (1ull * g.x * g.y))};
+    blockDim = launch->block;
+    gridDim = g;
+    const unsigned threads = launch->block.x * launch->block.y * launch->block.z;
+    if (launch->function->usesBarriers && threads > 1)
+        RunFibres(threads);
+    else
+        RunDirect();
+}
+
+}  // namespace
+
+void RunGrid(void (*body)(const void* ctx), const void* ctx) {
+    State& s = TheState();
+    const RunningLaunch& launch = s.running;
+    if (!launch.function) return;
+    const std::size_t blocks = 1ull * launch.grid.x * launch.grid.y * launch.grid.z;
+    unsigned hw = launch.workerThreads ? launch.workerThreads : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(hw, blocks / 16)));
+    const std::size_t chunk = std::max<std::size_t>(1, blocks / (std::size_t{workers} * 8));
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> abort{false};
+
+    auto work = [&] {
+        Worker w;
+        w.launch = &launch;
+        w.body = body;
+        w.ctx = ctx;
+        w.shared.resize((launch.sharedBytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t) + 1);
+        Worker* saved = tlsWorker;
+        tlsWorker = &w;
+        try {
+            for (;;) {
+                const std::size_t first = next.fetch_add(chunk);
+                if (first >= blocks || abort) break;
+                for (std::size_t b = first; b < std::min(blocks, first + chunk); ++b) w.RunBlock(b);
+            }
+        } catch (const BarrierMisuse&) {
+            abort = true;
+        } catch (...) {
+            s.AddFault("kernel " + launch.function->name + " threw an exception");
+            s.kernelFault = true;
+            abort = true;
+        }
+        tlsWorker = saved;
+    };
+    std::vector<std::thread> pool;
+    for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+}
+
+void SyncThreads() {
+    Worker* w = tlsWorker;
+    if (!w) return;
+    const dim3 b = w->launch->block;
+    if (b.x * b.y * b.z == 1) return;
+    if (!w->launch->function->usesBarriers) {
+        TheState().AddFault("kernel " + w->launch->function->name +
+                            " calls __syncthreads but was registered without barriers");
+        TheState().kernelFault = true;
+        throw BarrierMisuse{};
+    }
+    Fiber& f = w->fibers[w->current];
+    f.state = Fiber::AtBarrier;
+    StartSwitch(&f.asanFake, w->mainBottom, w->mainSize);
+    qn_cuda_switch(&f.sp, w->mainSp);
+    FinishSwitch(f.asanFake, &w->mainBottom, &w->mainSize);
+}
+
+void* DynamicShared() {
+    Worker* w = tlsWorker;
+    return w ? w->shared.data() : nullptr;
+}
+
+}  // namespace qn_cuda
