@@ -33,6 +33,7 @@ void State::LoadEnvironment() {
     config.freeMemory = ParseSize(std::getenv("QN_CUDA_FREE_MEMORY"), config.totalMemory);
     for (auto& f : failAt) f = 0;
     for (auto& c : sinceArmed) c = 0;
+    for (auto& t : thrower) t = nullptr;
     if (const char* spec = std::getenv("QN_CUDA_FAIL")) {
         std::string s(spec);
         std::size_t pos = 0;
@@ -64,6 +65,10 @@ bool State::Inject(Call kind) {
     ++calls[k];
     if (failAt[k] > 0 && ++sinceArmed[k] == failAt[k]) {
         failAt[k] = 0;
+        if (void (*t)() = thrower[k]) {
+            thrower[k] = nullptr;
+            t();
+        }
         return true;
     }
     return false;
@@ -183,10 +188,20 @@ void FailNthCall(Call kind, int n) {
     s.sinceArmed[static_cast<int>(kind)] = 0;
 }
 
+void ThrowOnNthCall(Call kind, int n, void (*thrower)()) {
+    State& s = TheState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.EnsureLoaded();
+    s.failAt[static_cast<int>(kind)] = n;
+    s.sinceArmed[static_cast<int>(kind)] = 0;
+    s.thrower[static_cast<int>(kind)] = thrower;
+}
+
 void ClearFailures() {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     for (auto& f : s.failAt) f = 0;
+    for (auto& t : s.thrower) t = nullptr;
 }
 
 std::size_t CallCount(Call kind) {
@@ -205,6 +220,13 @@ std::size_t LiveDeviceBytes() {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.UsedBytes();
+}
+
+std::size_t AllocationSize(const void* devPtr) {
+    State& s = TheState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.allocations.find(reinterpret_cast<std::uintptr_t>(devPtr));
+    return it == s.allocations.end() ? 0 : it->second.size;
 }
 
 std::vector<std::string> TakeFaults() {

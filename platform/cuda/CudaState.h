@@ -68,6 +68,7 @@ struct State {
     std::size_t calls[static_cast<int>(Call::Count_)] = {};
     int failAt[static_cast<int>(Call::Count_)] = {};
     int sinceArmed[static_cast<int>(Call::Count_)] = {};
+    void (*thrower[static_cast<int>(Call::Count_)])() = {};
 
     std::map<std::uintptr_t, Allocation> allocations;  // by user address
     std::map<cudaArray*, std::size_t> arrays;          // bytes of each

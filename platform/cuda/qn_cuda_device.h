@@ -49,12 +49,17 @@ void ResetDevice();
 
 // The n-th call of this kind from now (1 = the next) fails.
 void FailNthCall(Call kind, int n);
+// The n-th call of this kind from now calls `thrower` instead, which is to
+// throw: an allocation of the host failing inside the runtime.
+void ThrowOnNthCall(Call kind, int n, void (*thrower)());
 void ClearFailures();
 std::size_t CallCount(Call kind);  // calls made since the last ResetDevice
 
 // Device memory of ours: linear allocations and arrays.
 std::size_t LiveAllocations();
 std::size_t LiveDeviceBytes();
+// Bytes of the live linear allocation that starts at devPtr; 0 when none does.
+std::size_t AllocationSize(const void* devPtr);
 
 // Access errors found so far (out-of-bounds writes, copies outside an
 // allocation, unbound textures, misuse of barriers), oldest first; taking them clears them.

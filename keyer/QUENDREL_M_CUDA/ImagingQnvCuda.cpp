@@ -1,0 +1,185 @@
+#include "ImagingQnvCuda.h"
+
+#include "CudaCommonBase.h"
+#include "ImagingQnvCuda_kernel.h"
+#include "QUENDREL_M_CUDA.h"
+
+#include <cassert>
+
+namespace {
+
+// The kernels, textures and channel format of one pixel depth.
+template <class Px>
+struct Passes;
+
+template <>
+struct Passes<uchar4> {
+    static constexpr auto kToDevice = &argb64_to_bgra64_kernel;
+    static constexpr auto kToHost = &bgra64_to_argb64_kernel;
+    static constexpr auto kToYCbCr = &bgra_to_ycbcr_texture_kernel;
+    static constexpr auto kChromaColumn = &average_blur_column_texture_kernel;
+    static constexpr auto kChromaRow = &average_blur_row_texture_kernel;
+    static constexpr auto kFromYCbCr = &ycbcr_to_bgra_texture_kernel;
+    static constexpr auto kContract4 = &ContractMask4_Kernel_Texture;
+    static constexpr auto kContract8 = &ContractMask8_Kernel_Texture;
+    static constexpr auto kInvertAlpha = &invert_alph_texture_channel;
+    static constexpr auto kAlphaColumn = &averageblur_alpha_column_texture_kernel;
+    static constexpr auto kAlphaRow = &averageblur_alpha_row_texture_kernel;
+    static constexpr auto kGrowSofter = &inner_grow_softer_kernel;
+    static texture<uchar4, 2>& Frame() { return texOrgDst; }
+    static texture<uchar4, 2>& Work() { return texCalcBuff; }
+    static const cudaChannelFormatDesc& Desc() { return g_ChannelDescUchar4; }
+    static constexpr bool kContractOnRows = true;  // the 8-bit contraction runs 192 threads a row
+};
+
+template <>
+struct Passes<ushort4> {
+    static constexpr auto kToDevice = &argb64_to_bgra64_AE64bit_kernel;
+    static constexpr auto kToHost = &bgra64_to_argb64_AE64bit_kernel;
+    static constexpr auto kToYCbCr = &bgra_to_ycbcr_texture_kernel_64bit;
+    static constexpr auto kChromaColumn = &average_blur_column_texture_kernel_64bit;
+    static constexpr auto kChromaRow = &average_blur_row_texture_kernel_64bit;
+    static constexpr auto kFromYCbCr = &ycbcr_to_bgra_texture_kernel_64bit;
+    static constexpr auto kContract4 = &ContractMask4_Kernel_Texture_64bit;
+    static constexpr auto kContract8 = &ContractMask8_Kernel_Texture_64bit;
+    static constexpr auto kInvertAlpha = &invert_alph_texture_channel_64bit;
+    static constexpr auto kAlphaColumn = &averageblur_alpha_column_texture_kernel_64bit;
+    static constexpr auto kAlphaRow = &averageblur_alpha_row_texture_kernel_64bit;
+    static constexpr auto kGrowSofter = &inner_grow_softer_kernel_64bit;
+    static texture<ushort4, 2>& Frame() { return texOrgDst_ushort; }
+    static texture<ushort4, 2>& Work() { return texCalcBuff_ushort; }
+    static const cudaChannelFormatDesc& Desc() { return g_ChannelDescUshort4; }
+    static constexpr bool kContractOnRows = false;
+};
+
+unsigned Blocks(int size, unsigned per) { return (static_cast<unsigned>(size) + per - 1) / per; }
+
+// L16: 16 x 16 threads, one per pixel.
+struct Shape {
+    dim3 grid, block;
+};
+Shape Tiles(int W, int H) { return {dim3(Blocks(W, 16), Blocks(H, 16)), dim3(16, 16)}; }
+// L192: 192 threads, one block row per image row.
+Shape Rows(int W, int H) { return {dim3(Blocks(W, 192), static_cast<unsigned>(H)), dim3(192)}; }
+
+// Copies the whole frame into the array and binds the texture to it.
+template <class Px>
+bool CopyAndBind(texture<Px, 2>& tex, cudaArray* array, const Px* frame, int W, int H) {
+    const std::size_t bytes = static_cast<std::size_t>(W) * static_cast<std::size_t>(H) * sizeof(Px);
+    if (!QN_CUDA_OK(cudaMemcpyToArray(array, 0, 0, frame, bytes, cudaMemcpyDeviceToDevice))) return false;
+    tex.addressMode[0] = cudaAddressModeClamp;
+    tex.addressMode[1] = cudaAddressModeClamp;
+    return QN_CUDA_OK(cudaBindTextureToArray(tex, array, Passes<Px>::Desc()));
+}
+
+// L256: one thread per byte of the row rounded up to 64 bytes (only the first
+// W of them have a pixel), and a shared staging slot for each thread.
+template <auto Kernel, class Px>
+bool Reorder(Px* buffer, int W, int H) {
+    const unsigned rowBytes = (static_cast<unsigned>(W) * 4 + 63) / 64 * 64;
+    qnLaunch<Kernel>(dim3((rowBytes + 255) / 256, static_cast<unsigned>(H)), dim3(256), 256 * sizeof(Px), buffer, W,
+                     H);
+    return QN_CUDA_OK(cudaThreadSynchronize());
+}
+
+template <class Px>
+bool ChromaBlurT(Px* buffer, cudaArray* array, int W, int H, int blurRadius) {
+    assert(blurRadius > 0);
+    using P = Passes<Px>;
+    const Shape s = Tiles(W, H);
+    const float weight = 1.0f / static_cast<float>(2 * blurRadius + 1);
+    auto pass = [&](auto launch) {
+        if (!CopyAndBind(P::Frame(), array, buffer, W, H)) return false;
+        launch();
+        return QN_CUDA_OK(cudaUnbindTexture(P::Frame()));
+    };
+    const bool ok = pass([&] { qnLaunch<P::kToYCbCr>(s.grid, s.block, 0, buffer, W, H); }) &&
+                    pass([&] { qnLaunch<P::kChromaColumn>(s.grid, s.block, 0, buffer, W, H, weight, blurRadius + 1); }) &&
+                    pass([&] { qnLaunch<P::kChromaRow>(s.grid, s.block, 0, buffer, W, H, weight, blurRadius + 1); }) &&
+                    pass([&] { qnLaunch<P::kFromYCbCr>(s.grid, s.block, 0, buffer, W, H); });
+    return QN_CUDA_OK(cudaThreadSynchronize()) && ok;
+}
+
+template <class Px>
+bool ContractMaskT(Px* buffer, cudaArray* array, int W, int H, int passes, int threshold) {
+    using P = Passes<Px>;
+    const Shape s = P::kContractOnRows ? Rows(W, H) : Tiles(W, H);
+    bool ok = true;
+    for (int i = 0; i < passes; ++i) {
+        // A failed pass marks the result and the next pass still runs.
+        if (!CopyAndBind(P::Frame(), array, buffer, W, H)) {
+            ok = false;
+            continue;
+        }
+        if (i % 2 == 0)
+            qnLaunch<P::kContract4>(s.grid, s.block, 0, buffer, W, H, threshold);
+        else
+            qnLaunch<P::kContract8>(s.grid, s.block, 0, buffer, W, H, threshold);
+        ok = QN_CUDA_OK(cudaUnbindTexture(P::Frame())) && ok;
+    }
+    // A kernel that failed makes the frame wrong: report it.
+    return QN_CUDA_OK(cudaThreadSynchronize()) && ok;
+}
+
+template <class Px>
+bool MaskBlurT(Px* buffer, cudaArray* array, cudaArray* array2, int W, int H, int blurRadius, int blurValue,
+               int blurThreshold) {
+    assert(blurRadius > 0);
+    assert((blurValue >= 0 ) && (blurValue <= 100));
+    assert((blurThreshold >= 0 ) && (blurThreshold <= 255));
+    using P = Passes<Px>;
+    const Shape s = Tiles(W, H);
+    const float weight = 1.0f / static_cast<float>(2 * blurRadius + 1);
+    // texOrgDst keeps the frame as it was before the mask blur for the last pass.
+    if (!CopyAndBind(P::Frame(), array, buffer, W, H)) return false;
+    bool workBound = false;
+    auto pass = [&](auto launch) {
+        if (!CopyAndBind(P::Work(), array2, buffer, W, H)) return false;
+        workBound = true;
+        launch();
+        return true;
+    };
+    bool ok = pass([&] { qnLaunch<P::kInvertAlpha>(s.grid, s.block, 0, buffer, W, H); }) &&
+              pass([&] { qnLaunch<P::kAlphaColumn>(s.grid, s.block, 0, buffer, W, H, weight, blurRadius + 1); }) &&
+              pass([&] { qnLaunch<P::kAlphaRow>(s.grid, s.block, 0, buffer, W, H, weight, blurRadius + 1); }) &&
+              pass([&] { qnLaunch<P::kGrowSofter>(s.grid, s.block, 0, buffer, W, H, blurValue, blurThreshold); });
+    ok = QN_CUDA_OK(cudaUnbindTexture(P::Frame())) && ok;
+    if (workBound) ok = QN_CUDA_OK(cudaUnbindTexture(P::Work())) && ok;
+    return QN_CUDA_OK(cudaThreadSynchronize()) && ok;
+}
+
+}  // namespace
+
+bool ImagingQNVCuda::ARGB64toBGRA64(uchar4* buffer, int W, int H) {
+    return Reorder<Passes<uchar4>::kToDevice>(buffer, W, H);
+}
+bool ImagingQNVCuda::ARGB64toBGRA64_AE64bit(ushort4* buffer, int W, int H) {
+    return Reorder<Passes<ushort4>::kToDevice>(buffer, W, H);
+}
+void ImagingQNVCuda::BGRA64toARGB64(uchar4* buffer, int W, int H) { Reorder<Passes<uchar4>::kToHost>(buffer, W, H); }
+void ImagingQNVCuda::BGRA64toARGB64_AE64bit(ushort4* buffer, int W, int H) {
+    Reorder<Passes<ushort4>::kToHost>(buffer, W, H);
+}
+
+bool ImagingQNVCuda::ChromaBlur(uchar4* buffer, cudaArray* array, int W, int H, int blurRadius) {
+    return ChromaBlurT(buffer, array, W, H, blurRadius);
+}
+bool ImagingQNVCuda::ChromaBlur_64bit(ushort4* buffer, cudaArray* array, int W, int H, int blurRadius) {
+    return ChromaBlurT(buffer, array, W, H, blurRadius);
+}
+
+bool ImagingQNVCuda::ContractMask(uchar4* buffer, cudaArray* array, int W, int H, int passes, int threshold) {
+    return ContractMaskT(buffer, array, W, H, passes, threshold);
+}
+bool ImagingQNVCuda::ContractMask_64bit(ushort4* buffer, cudaArray* array, int W, int H, int passes, int threshold) {
+    return ContractMaskT(buffer, array, W, H, passes, threshold);
+}
+
+bool ImagingQNVCuda::MaskBlur(uchar4* buffer, cudaArray* array, cudaArray* array2, int W, int H, int blurRadius,
+                              int blurValue, int blurThreshold) {
+    return MaskBlurT(buffer, array, array2, W, H, blurRadius, blurValue, blurThreshold);
+}
+bool ImagingQNVCuda::MaskBlur_64bit(ushort4* buffer, cudaArray* array, cudaArray* array2, int W, int H,
+                                    int blurRadius, int blurValue, int blurThreshold) {
+    return MaskBlurT(buffer, array, array2, W, H, blurRadius, blurValue, blurThreshold);
+}

@@ -1,0 +1,100 @@
+// The device code module of the GPU key path and everything the plug-in
+// registers with the runtime when it is loaded. The statics below run in the
+// order they are written: the two host-only modules, the channel formats and
+// texture references, the kernel module, then the library object.
+#include "ImagingQnvCuda_kernel.h"
+#include "QUENDREL_M_CUDA.h"
+
+#include <cstdlib>
+#include <iterator>
+
+cudaChannelFormatDesc g_ChannelDescUchar4;
+cudaChannelFormatDesc g_ChannelDescUshort4;
+
+namespace {
+
+void** g_loggerModule = nullptr;
+void** g_baseModule = nullptr;
+void** g_kernelModule = nullptr;
+
+void** RegisterModule(const qnFatBinary& binary, void** (&handle), void (*unregister)()) {
+    handle = cudaRegisterFatBinary(&binary);
+    std::atexit(unregister);
+    return handle;
+}
+
+template <class T, int dim, cudaTextureReadMode mode>
+void InitTexture(texture<T, dim, mode>& tex, const cudaChannelFormatDesc& desc) {
+    tex.normalized = 0;
+    tex.filterMode = cudaFilterModePoint;
+    tex.addressMode[0] = tex.addressMode[1] = tex.addressMode[2] = cudaAddressModeClamp;
+    tex.channelDesc = desc;
+}
+
+using Registration = void (*)(void** module);
+#define QN_KERNEL(name, usesBarriers) [](void** m) { qnRegisterKernel<&name>(m, #name, usesBarriers); }
+
+// The kernels in the module's order; they are registered from the last back to the first.
+const Registration kKernels[] = {
+    QN_KERNEL(argb64_to_bgra64_kernel, true),
+    QN_KERNEL(argb64_to_bgra64_AE64bit_kernel, true),
+    QN_KERNEL(bgra64_to_argb64_kernel, true),
+    QN_KERNEL(bgra64_to_argb64_AE64bit_kernel, true),
+    QN_KERNEL(bgra_to_ycbcr_texture_kernel, false),
+    QN_KERNEL(average_blur_column_texture_kernel, false),
+    QN_KERNEL(average_blur_row_texture_kernel, false),
+    QN_KERNEL(ycbcr_to_bgra_texture_kernel, false),
+    QN_KERNEL(bgra_to_ycbcr_texture_kernel_64bit, false),
+    QN_KERNEL(average_blur_column_texture_kernel_64bit, false),
+    QN_KERNEL(average_blur_row_texture_kernel_64bit, false),
+    QN_KERNEL(ycbcr_to_bgra_texture_kernel_64bit, false),
+    QN_KERNEL(ContractMask4_Kernel_Texture, false),
+    QN_KERNEL(ContractMask8_Kernel_Texture, false),
+    QN_KERNEL(ContractMask4_Kernel_Texture_64bit, false),
+    QN_KERNEL(ContractMask8_Kernel_Texture_64bit, false),
+    QN_KERNEL(invert_alph_texture_channel, false),
+    QN_KERNEL(averageblur_alpha_column_texture_kernel, false),
+    QN_KERNEL(averageblur_alpha_row_texture_kernel, false),
+    QN_KERNEL(inner_grow_softer_kernel, false),
+    QN_KERNEL(invert_alph_texture_channel_64bit, false),
+    QN_KERNEL(averageblur_alpha_column_texture_kernel_64bit, false),
+    QN_KERNEL(averageblur_alpha_row_texture_kernel_64bit, false),
+    QN_KERNEL(inner_grow_softer_kernel_64bit, false),
+};
+#undef QN_KERNEL
+
+const qnFatBinary kLoggerBinary{"DebugLogger"};
+const qnFatBinary kBaseBinary{"CudaCommonBase"};
+const qnFatBinary kKernelBinary{"ImagingQnvCuda_kernel"};
+
+struct ModuleRegistration {
+    ModuleRegistration() {
+        RegisterModule(kLoggerBinary, g_loggerModule, [] { cudaUnregisterFatBinary(g_loggerModule); });
+        RegisterModule(kBaseBinary, g_baseModule, [] { cudaUnregisterFatBinary(g_baseModule); });
+
+        g_ChannelDescUchar4 = cudaCreateChannelDesc(8, 8, 8, 8, cudaChannelFormatKindUnsigned);
+        InitTexture(texOrgDst, g_ChannelDescUchar4);
+        InitTexture(texCalcBuff, g_ChannelDescUchar4);
+        InitTexture(texfOrgDst, g_ChannelDescUchar4);
+        g_ChannelDescUshort4 = cudaCreateChannelDesc(16, 16, 16, 16, cudaChannelFormatKindUnsigned);
+        InitTexture(texOrgDst_ushort, g_ChannelDescUshort4);
+        InitTexture(texCalcBuff_ushort, g_ChannelDescUshort4);
+
+        void** m = RegisterModule(kKernelBinary, g_kernelModule, [] { cudaUnregisterFatBinary(g_kernelModule); });
+        for (auto it = std::rbegin(kKernels); it != std::rend(kKernels); ++it) (*it)(m);
+        cudaRegisterTexture(m, &texOrgDst, "texOrgDst", 2, 0, 0);
+        cudaRegisterTexture(m, &texCalcBuff, "texCalcBuff", 2, 0, 0);
+        cudaRegisterTexture(m, &texfOrgDst, "texfOrgDst", 2, 1, 0);
+        cudaRegisterTexture(m, &texOrgDst_ushort, "texOrgDst_ushort", 2, 0, 0);
+        cudaRegisterTexture(m, &texCalcBuff_ushort, "texCalcBuff_ushort", 2, 0, 0);
+        cudaRegisterVar(m, constI, "constI", sizeof constI, 1);
+        cudaRegisterVar(m, constQ, "constQ", sizeof constQ, 1);
+        cudaRegisterVar(m, Res_weight, "Res_weight", sizeof Res_weight, 1);
+    }
+};
+const ModuleRegistration g_registration;
+
+}  // namespace
+
+// Made last: the library object and its launch layer.
+CQUENDREL_M_CUDA g_QuendrelCuda;
