@@ -30,9 +30,9 @@ thread_local dim3 gridDim;
 #error "the fibre switch of the GPU stand-in is written for x86-64"
 #endif
 
-// Saves the callee-saved registers and the floating-point control words on
-// the current stack, stores the stack pointer in *save and continues on the
-// stack `load` (System V x86-64).
+// Saves the callee-saved registers on the current stack, stores the stack
+// pointer in *save and continues on the stack `load` (System V x86-64). The
+// floating-point control words are not switched: device code never changes them.
 extern "C" void qn_cuda_switch(void** save, void* load);
 // First code a new fibre runs: calls r13(r12) and never returns.
 extern "C" void qn_cuda_fiber_start();
@@ -48,14 +48,8 @@ qn_cuda_switch:
     pushq %r13
     pushq %r14
     pushq %r15
-    subq $8, %rsp
-    stmxcsr (%rsp)
-    fnstcw 4(%rsp)
     movq %rsp, (%rdi)
     movq %rsi, %rsp
-    ldmxcsr (%rsp)
-    fldcw 4(%rsp)
-    addq $8, %rsp
     popq %r15
     popq %r14
     popq %r13
@@ -83,8 +77,8 @@ constexpr std::size_t kFiberStack = QN_CUDA_ASAN ? 256 * 1024 : 64 * 1024;
 struct BarrierMisuse {};
 
 struct Fiber {
-    enum State { Running, AtBarrier, Done };
-    std::unique_ptr<unsigned char[]> stack;
+    enum State { NotStarted, Running, AtBarrier, Done };
+    unsigned char* stack = nullptr;  // held from the thread's start to its end
     void* sp = nullptr;
     State state = Done;
     void* asanFake = nullptr;
@@ -97,6 +91,10 @@ struct Worker {
     std::vector<std::max_align_t> shared;
 
     std::vector<Fiber> fibers;
+    // Stacks of the threads that have ended, ready for the next ones: a thread
+    // that returns without reaching a barrier hands its stack straight on.
+    std::vector<std::unique_ptr<unsigned char[]>> stacks;
+    std::vector<unsigned char*> freeStacks;
     std::size_t current = 0;
     void* mainSp = nullptr;
     const void* mainBottom = nullptr;
@@ -105,14 +103,23 @@ struct Worker {
     void RunBlock(std::size_t linear);
     void RunDirect();
     void RunFibres(unsigned threads);
+    void Start(Fiber& f, unsigned t);
 };
 
 thread_local Worker* tlsWorker = nullptr;
 
-uint3 ThreadIndex(const dim3& block, std::size_t t) {
-    return {static_cast<unsigned>(t % block.x), static_cast<unsigned>(t / block.x % block.y),
-            static_cast<unsigned>(t / (1ull * block.x * block.y))};
-}
+// Walks the thread indices of a block in order, x fastest, without divisions.
+struct ThreadWalk {
+    dim3 block;
+    uint3 idx{0, 0, 0};
+    void Next() {
+        if (++idx.x < block.x) return;
+        idx.x = 0;
+        if (++idx.y < block.y) return;
+        idx.y = 0;
+        ++idx.z;
+    }
+};
 
 void StartSwitch(void** fake, const void* bottom, std::size_t size) {
 #if QN_CUDA_ASAN
@@ -148,51 +155,60 @@ void FiberMain(void* arg) {
 void Worker::RunDirect() {
     const dim3 b = launch->block;
     const std::size_t threads = 1ull * b.x * b.y * b.z;
-    for (std::size_t t = 0; t < threads; ++t) {
-        threadIdx = ThreadIndex(b, t);
+    ThreadWalk walk{b};
+    for (std::size_t t = 0; t < threads; ++t, walk.Next()) {
+        threadIdx = walk.idx;
         body(ctx);
     }
 }
 
+void Worker::Start(Fiber& f, unsigned t) {
+    if (freeStacks.empty()) {
+        stacks.emplace_back(new unsigned char[kFiberStack]);
+        freeStacks.push_back(stacks.back().get());
+    }
+    f.stack = freeStacks.back();
+    freeStacks.pop_back();
+#if QN_CUDA_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(f.stack, kFiberStack);
+#endif
+    // Initial frame as qn_cuda_switch leaves it: r15..r12, rbx, rbp, then the
+    // return address; the stack is 16-aligned after the return. Tops are
+    // staggered so that live fibres do not all share cache sets.
+    const std::uintptr_t stagger = (t % 32) * 128;
+    auto top = (reinterpret_cast<std::uintptr_t>(f.stack + kFiberStack) - stagger) & ~std::uintptr_t{15};
+    auto* frame = reinterpret_cast<std::uint64_t*>(top - 56);
+    frame[0] = 0;                                            // r15
+    frame[1] = 0;                                            // r14
+    frame[2] = reinterpret_cast<std::uint64_t>(&FiberMain);  // r13: the function
+    frame[3] = reinterpret_cast<std::uint64_t>(this);        // r12: its argument
+    frame[4] = 0;                                            // rbx
+    frame[5] = 0;                                            // rbp
+    frame[6] = reinterpret_cast<std::uint64_t>(&qn_cuda_fiber_start);
+    f.sp = frame;
+}
+
 void Worker::RunFibres(unsigned threads) {
     if (fibers.size() < threads) fibers.resize(threads);
-    for (unsigned t = 0; t < threads; ++t) {
-        Fiber& f = fibers[t];
-        if (!f.stack) f.stack.reset(new unsigned char[kFiberStack]);
-#if QN_CUDA_ASAN
-        ASAN_UNPOISON_MEMORY_REGION(f.stack.get(), kFiberStack);
-#endif
-        // Initial frame as qn_cuda_switch leaves it: control words, r15..r12,
-        // rbx, rbp, then the return address; the stack is 16-aligned after the return.
-        auto top = reinterpret_cast<std::uintptr_t>(f.stack.get() + kFiberStack) & ~std::uintptr_t{15};
-        auto* frame = reinterpret_cast<std::uint64_t*>(top - 64);
-        const std::uint32_t mxcsr = 0x1F80;
-        const std::uint16_t fpucw = 0x037F;
-        std::memcpy(&frame[0], &mxcsr, 4);
-        std::memcpy(reinterpret_cast<unsigned char*>(&frame[0]) + 4, &fpucw, 2);
-        frame[1] = 0;                                            // r15
-        frame[2] = 0;                                            // r14
-        frame[3] = reinterpret_cast<std::uint64_t>(&FiberMain);  // r13: the function
-        frame[4] = reinterpret_cast<std::uint64_t>(this);        // r12: its argument
-        frame[5] = 0;                                            // rbx
-        frame[6] = 0;                                            // rbp
-        frame[7] = reinterpret_cast<std::uint64_t>(&qn_cuda_fiber_start);
-        f.sp = frame;
-        f.state = Fiber::Running;
-    }
+    for (unsigned t = 0; t < threads; ++t) fibers[t].state = Fiber::NotStarted;
     for (bool live = true; live;) {
         live = false;
-        for (unsigned t = 0; t < threads; ++t) {
+        ThreadWalk walk{launch->block};
+        for (unsigned t = 0; t < threads; ++t, walk.Next()) {
             Fiber& f = fibers[t];
             if (f.state == Fiber::Done) continue;
+            if (f.state == Fiber::NotStarted) Start(f, t);
             f.state = Fiber::Running;
-            threadIdx = ThreadIndex(launch->block, t);
+            threadIdx = walk.idx;
             current = t;
             void* fake = nullptr;
-            StartSwitch(&fake, f.stack.get(), kFiberStack);
+            StartSwitch(&fake, f.stack, kFiberStack);
             qn_cuda_switch(&mainSp, f.sp);
             FinishSwitch(fake, nullptr, nullptr);
-            if (f.state != Fiber::Done) live = true;
+            if (f.state == Fiber::Done)
+                freeStacks.push_back(f.stack);
+            else
+                live = true;
         }
     }
 }

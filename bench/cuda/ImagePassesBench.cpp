@@ -1,0 +1,105 @@
+// The image passes of the GPU key path on a 1920 x 1080 frame, on the
+// emulated device.
+#include "ImagingQnvCuda.h"
+#include "cuda_runtime.h"
+#include "qn_cuda_device.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080;
+
+template <class Px>
+class Frame {
+public:
+    Frame() {
+        qn_cuda::SetDevice({1, std::size_t{8} << 30, std::size_t{8} << 30});
+        std::vector<Px> host(static_cast<std::size_t>(kW) * kH);
+        std::mt19937 rng(1);
+        for (Px& p : host) {
+            p.x = static_cast<decltype(p.x)>(rng());
+            p.y = static_cast<decltype(p.y)>(rng());
+            p.z = static_cast<decltype(p.z)>(rng());
+            p.w = static_cast<decltype(p.w)>(rng() % 4 == 0 ? 0 : ~0u);  // a ragged matte
+        }
+        void* d = nullptr;
+        cudaMalloc(&d, host.size() * sizeof(Px));
+        data = static_cast<Px*>(d);
+        cudaMemcpy(data, host.data(), host.size() * sizeof(Px), cudaMemcpyHostToDevice);
+        const cudaChannelFormatDesc desc = cudaCreateChannelDesc<Px>();
+        cudaMallocArray(&array, &desc, kW, kH);
+        cudaMallocArray(&array2, &desc, kW, kH);
+    }
+    ~Frame() {
+        cudaFree(data);
+        cudaFreeArray(array);
+        cudaFreeArray(array2);
+    }
+    Px* data = nullptr;
+    cudaArray* array = nullptr;
+    cudaArray* array2 = nullptr;
+};
+
+void BM_ByteOrder8(benchmark::State& state) {
+    Frame<uchar4> f;
+    ImagingQNVCuda im;
+    for (auto _ : state) {
+        im.ARGB64toBGRA64(f.data, kW, kH);
+        im.BGRA64toARGB64(f.data, kW, kH);
+    }
+}
+void BM_ByteOrder16(benchmark::State& state) {
+    Frame<ushort4> f;
+    ImagingQNVCuda im;
+    for (auto _ : state) {
+        im.ARGB64toBGRA64_AE64bit(f.data, kW, kH);
+        im.BGRA64toARGB64_AE64bit(f.data, kW, kH);
+    }
+}
+void BM_ChromaBlur8(benchmark::State& state) {
+    Frame<uchar4> f;
+    ImagingQNVCuda im;
+    for (auto _ : state) im.ChromaBlur(f.data, f.array, kW, kH, static_cast<int>(state.range(0)));
+}
+void BM_ChromaBlur16(benchmark::State& state) {
+    Frame<ushort4> f;
+    ImagingQNVCuda im;
+    for (auto _ : state) im.ChromaBlur_64bit(f.data, f.array, kW, kH, static_cast<int>(state.range(0)));
+}
+void BM_ContractMask8(benchmark::State& state) {
+    Frame<uchar4> f;
+    ImagingQNVCuda im;
+    for (auto _ : state) im.ContractMask(f.data, f.array, kW, kH, static_cast<int>(state.range(0)), 10);
+}
+void BM_ContractMask16(benchmark::State& state) {
+    Frame<ushort4> f;
+    ImagingQNVCuda im;
+    for (auto _ : state) im.ContractMask_64bit(f.data, f.array, kW, kH, static_cast<int>(state.range(0)), 10);
+}
+void BM_MaskBlur8(benchmark::State& state) {
+    Frame<uchar4> f;
+    ImagingQNVCuda im;
+    for (auto _ : state) im.MaskBlur(f.data, f.array, f.array2, kW, kH, static_cast<int>(state.range(0)), 80, 10);
+}
+void BM_MaskBlur16(benchmark::State& state) {
+    Frame<ushort4> f;
+    ImagingQNVCuda im;
+    for (auto _ : state)
+        im.MaskBlur_64bit(f.data, f.array, f.array2, kW, kH, static_cast<int>(state.range(0)), 80, 10);
+}
+
+// Emulated passes are wall-clock work spread over the worker threads.
+BENCHMARK(BM_ByteOrder8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ByteOrder16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChromaBlur8)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChromaBlur16)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ContractMask8)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ContractMask16)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MaskBlur8)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MaskBlur16)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
