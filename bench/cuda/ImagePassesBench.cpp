@@ -44,62 +44,71 @@ public:
     cudaArray* array2 = nullptr;
 };
 
-void BM_ByteOrder8(benchmark::State& state) {
-    Frame<uchar4> f;
+constexpr bool Deep(const uchar4*) { return false; }
+constexpr bool Deep(const ushort4*) { return true; }
+
+template <class Px>
+void BM_ByteOrder(benchmark::State& state) {
+    Frame<Px> f;
     ImagingQNVCuda im;
     for (auto _ : state) {
-        im.ARGB64toBGRA64(f.data, kW, kH);
-        im.BGRA64toARGB64(f.data, kW, kH);
+        if constexpr (Deep(static_cast<Px*>(nullptr))) {
+            im.ARGB64toBGRA64_AE64bit(f.data, kW, kH);
+            im.BGRA64toARGB64_AE64bit(f.data, kW, kH);
+        } else {
+            im.ARGB64toBGRA64(f.data, kW, kH);
+            im.BGRA64toARGB64(f.data, kW, kH);
+        }
     }
 }
-void BM_ByteOrder16(benchmark::State& state) {
-    Frame<ushort4> f;
+
+template <class Px>
+void BM_ChromaBlur(benchmark::State& state) {
+    Frame<Px> f;
     ImagingQNVCuda im;
+    const int r = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        im.ARGB64toBGRA64_AE64bit(f.data, kW, kH);
-        im.BGRA64toARGB64_AE64bit(f.data, kW, kH);
+        if constexpr (Deep(static_cast<Px*>(nullptr)))
+            im.ChromaBlur_64bit(f.data, f.array, kW, kH, r);
+        else
+            im.ChromaBlur(f.data, f.array, kW, kH, r);
     }
 }
-void BM_ChromaBlur8(benchmark::State& state) {
-    Frame<uchar4> f;
+
+template <class Px>
+void BM_ContractMask(benchmark::State& state) {
+    Frame<Px> f;
     ImagingQNVCuda im;
-    for (auto _ : state) im.ChromaBlur(f.data, f.array, kW, kH, static_cast<int>(state.range(0)));
+    const int passes = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        if constexpr (Deep(static_cast<Px*>(nullptr)))
+            im.ContractMask_64bit(f.data, f.array, kW, kH, passes, 10);
+        else
+            im.ContractMask(f.data, f.array, kW, kH, passes, 10);
+    }
 }
-void BM_ChromaBlur16(benchmark::State& state) {
-    Frame<ushort4> f;
+
+template <class Px>
+void BM_MaskBlur(benchmark::State& state) {
+    Frame<Px> f;
     ImagingQNVCuda im;
-    for (auto _ : state) im.ChromaBlur_64bit(f.data, f.array, kW, kH, static_cast<int>(state.range(0)));
-}
-void BM_ContractMask8(benchmark::State& state) {
-    Frame<uchar4> f;
-    ImagingQNVCuda im;
-    for (auto _ : state) im.ContractMask(f.data, f.array, kW, kH, static_cast<int>(state.range(0)), 10);
-}
-void BM_ContractMask16(benchmark::State& state) {
-    Frame<ushort4> f;
-    ImagingQNVCuda im;
-    for (auto _ : state) im.ContractMask_64bit(f.data, f.array, kW, kH, static_cast<int>(state.range(0)), 10);
-}
-void BM_MaskBlur8(benchmark::State& state) {
-    Frame<uchar4> f;
-    ImagingQNVCuda im;
-    for (auto _ : state) im.MaskBlur(f.data, f.array, f.array2, kW, kH, static_cast<int>(state.range(0)), 80, 10);
-}
-void BM_MaskBlur16(benchmark::State& state) {
-    Frame<ushort4> f;
-    ImagingQNVCuda im;
-    for (auto _ : state)
-        im.MaskBlur_64bit(f.data, f.array, f.array2, kW, kH, static_cast<int>(state.range(0)), 80, 10);
+    const int r = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        if constexpr (Deep(static_cast<Px*>(nullptr)))
+            im.MaskBlur_64bit(f.data, f.array, f.array2, kW, kH, r, 80, 10);
+        else
+            im.MaskBlur(f.data, f.array, f.array2, kW, kH, r, 80, 10);
+    }
 }
 
 // Emulated passes are wall-clock work spread over the worker threads.
-BENCHMARK(BM_ByteOrder8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ByteOrder16)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ChromaBlur8)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ChromaBlur16)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ContractMask8)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ContractMask16)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MaskBlur8)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MaskBlur16)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ByteOrder<uchar4>)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ByteOrder<ushort4>)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChromaBlur<uchar4>)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ChromaBlur<ushort4>)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ContractMask<uchar4>)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ContractMask<ushort4>)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MaskBlur<uchar4>)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MaskBlur<ushort4>)->Arg(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
