@@ -53,7 +53,21 @@ std::optional<Mapped> Map(const std::string& path) {
     flush();
     m.trailingSeparator = IsSeparator(path.back());
     m.host = root / std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(path[0]))));
-    for (const auto& p : m.parts) m.host /= p;
+    // Names are found without regard to ASCII case, as on Windows; a name that exists in
+    // no case is kept as written.
+    std::error_code ec;
+    for (const auto& p : m.parts) {
+        fs::path next = m.host / p;
+        if (!fs::exists(next, ec) && fs::is_directory(m.host, ec)) {
+            for (const auto& entry : fs::directory_iterator(m.host, ec)) {
+                if (SameName(entry.path().filename().string(), p)) {
+                    next = entry.path();
+                    break;
+                }
+            }
+        }
+        m.host = std::move(next);
+    }
     return m;
 }
 

@@ -1,6 +1,7 @@
 // Files and folders, by their Windows paths ("C:\Program Files\..."), mapped below the
 // stand-in's root folder (see win_standin.h).
 //
+// Names are found without regard to ASCII case, as on Windows.
 // The read-only attribute is kept for real and honoured by every call here, although
 // the process may run with rights that would ignore it.
 #pragma once
