@@ -4,6 +4,7 @@
 #include "QuendrelManagerDlg.h"
 
 #include "installer_mends.h"
+#include "plugin_files.h"
 #include "win_api.h"
 
 #include <optional>
@@ -13,11 +14,7 @@ using namespace InstallerText;
 
 namespace {
 
-constexpr const char* kGreenGpu = "QuendrelMovieGreenGPU.aex";
-constexpr const char* kBlueGpu = "QuendrelMovieBlueGPU.aex";
-constexpr const char* kMortavine = "Mortavine.aex";
-constexpr const char* kCuda30 = "cudart32_30_14.dll";
-constexpr const char* kCuda40 = "cudart64_40_17.dll";
+using namespace PluginFile;
 constexpr DWORD kModulePathSize = 1000;  // the path of up to 999 characters and its zero
 
 // Up to and including the last backslash.
@@ -116,7 +113,7 @@ void CQuendrelManagerDlg::InstallPlugins() {
         if (!afterEffectsValid) return ShowError(kInvalidAfterEffects);
         const std::string bin = plugins + (g == 0 ? "AE_CS3\\bin\\" : "AE_CS4\\bin\\");
         const std::vector<const char*> files = g == 0
-            ? std::vector<const char*>{"QuendrelMovieGreen.aex", "QuendrelMovieBlue.aex", kMortavine}
+            ? std::vector<const char*>{kGreen, kBlue, kMortavine}
             : std::vector<const char*>{kGreenGpu, kBlueGpu, kMortavine};
         for (const char* file : files)
             if (const char* error = copyRecorded(aeRecord, file, bin)) return ShowError(error);

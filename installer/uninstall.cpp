@@ -2,6 +2,7 @@
 #include "QuendrelManagerDlg.h"
 
 #include "installer_mends.h"
+#include "plugin_files.h"
 #include "resource.h"
 #include "win_api.h"
 
@@ -13,12 +14,10 @@ using namespace InstallerText;
 
 namespace {
 
-constexpr const char* kGreenGpu = "QuendrelMovieGreenGPU.aex";
-constexpr const char* kBlueGpu = "QuendrelMovieBlueGPU.aex";
-constexpr const char* kMortavine = "Mortavine.aex";
+using namespace PluginFile;
 
 std::vector<const char*> AfterEffectsFiles(int g) {
-    if (g == 0) return {kMortavine, "QuendrelMovieGreen.aex", "QuendrelMovieBlue.aex"};
+    if (g == 0) return {kMortavine, kGreen, kBlue};
     if (g == 1) return {kMortavine, kGreenGpu, kBlueGpu};
     return {kMortavine};
 }
