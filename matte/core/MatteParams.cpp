@@ -85,6 +85,7 @@ void CMortavineParams::ReadFromParams(PF_ParamDef* params[]) {
 void CMortavineParams::Checkout(bool& layerMissing, A_long time, bool withLayer) {
     layerMissing = true;
     if (!pInData || !pInData->pica_basicP) Throw(PF_Err_BAD_CALLBACK_PARAM);
+    if (bCheckedOut) Checkin();  // records about to be replaced go back first
     SuiteHandler suites(pInData->pica_basicP);
     bLayerValid = 0;
     for (int r = 0; r < kRecordCount; ++r) {
