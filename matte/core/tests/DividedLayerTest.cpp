@@ -1,6 +1,7 @@
 #include "AeHost.h"
 #include "JudgeBGArea.h"
 #include "MatteCoreNeutral.h"
+#include "MatteTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -10,23 +11,6 @@ namespace {
 
 using AeLayer = CDividedLayer;
 using HeapLayer = matte_edius::CDividedLayer;
-
-// An allocator that counts its blocks and can refuse the n-th one.
-class CountingAllocator : public MatteAllocator {
-public:
-    int failAt = 0, calls = 0, live = 0;
-    void* Allocate(uint32_t size, void** handle) override {
-        if (++calls == failAt) return nullptr;
-        ++live;
-        *handle = reinterpret_cast<void*>(static_cast<uintptr_t>(calls));
-        return ::operator new(size ? size : 1);
-    }
-    void Free(void* p, void* handle) override {
-        EXPECT_NE(handle, nullptr);
-        --live;
-        ::operator delete(p);
-    }
-};
 
 TEST(DividedLayer, GeometryAndCorners) {
     AeHost host;

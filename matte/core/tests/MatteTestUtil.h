@@ -1,6 +1,7 @@
 // Small fixtures of the matte tests: grids and alphas drawn as text.
 #pragma once
 #include "DividedLayer.h"
+#include "MatteMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -50,3 +51,20 @@ inline Drawing AlphaDrawing(const uint8_t* origin, int32_t rowBytes, int32_t w, 
     }
     return d;
 }
+
+// An allocator that counts its live blocks and refuses the n-th request.
+class CountingAllocator : public MatteAllocator {
+public:
+    int failAt = 0, calls = 0, live = 0;
+    void* Allocate(uint32_t size, void** handle) override {
+        if (++calls == failAt) return nullptr;
+        ++live;
+        *handle = this;
+        return ::operator new(size ? size : 1);
+    }
+    void Free(void* p, void* handle) override {
+        EXPECT_EQ(handle, this);
+        --live;
+        ::operator delete(p);
+    }
+};

@@ -292,21 +292,6 @@ TEST(RenderCore, NoMemoryAtAnyAllocationLeaksNothing) {
     }
 }
 
-class FailingAllocator : public MatteAllocator {
-public:
-    int failAt = 0, calls = 0, live = 0;
-    void* Allocate(uint32_t size, void** handle) override {
-        if (++calls == failAt) return nullptr;
-        ++live;
-        *handle = this;
-        return ::operator new(size ? size : 1);
-    }
-    void Free(void* p, void*) override {
-        --live;
-        ::operator delete(p);
-    }
-};
-
 TEST(RenderCore, HostNeutralFailuresReturnFalse) {
     std::vector<uint8_t> src(32 * 32 * 4, 200), dst(32 * 32 * 4);
     const MatteImageDesc inD{src.data(), 128, 32, 32, 0, 0}, outD{dst.data(), 128, 32, 32, 0, 0};
@@ -315,7 +300,7 @@ TEST(RenderCore, HostNeutralFailuresReturnFalse) {
     MatteRect sheet{};
     bool done = false;
     for (int n = 1; n < 20 && !done; ++n) {
-        FailingAllocator alloc;
+        CountingAllocator alloc;
         alloc.failAt = n;
         done = RenderAutoClip(outD, sheet, inD, p, key, 1.0, &alloc);
         EXPECT_EQ(alloc.live, 0) << n;
