@@ -21,10 +21,10 @@
 #define QN_CUDA_ASAN 0
 #endif
 
-thread_local uint3 threadIdx;
-thread_local uint3 blockIdx;
-thread_local dim3 blockDim;
-thread_local dim3 gridDim;
+QN_CUDA_TLS uint3 threadIdx;
+QN_CUDA_TLS uint3 blockIdx;
+QN_CUDA_TLS dim3 blockDim;
+QN_CUDA_TLS dim3 gridDim;
 
 #if !defined(__x86_64__)
 #error "the fibre switch of the GPU stand-in is written for x86-64"

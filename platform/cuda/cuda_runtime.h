@@ -246,10 +246,13 @@ void qnRegisterKernel(void** module, const char* name, bool usesBarriers = false
 // `extern __shared__ T name[]`: the launch's dynamic shared memory.
 #define QN_DYNAMIC_SHARED(T, name) T* name = static_cast<T*>(::qn_cuda::DynamicShared())
 
-extern thread_local uint3 threadIdx;
-extern thread_local uint3 blockIdx;
-extern thread_local dim3 blockDim;
-extern thread_local dim3 gridDim;
+// Set by the runtime for the thread it runs; the runtime library is loaded
+// with the program or its plug-ins, so its thread-local data is static.
+#define QN_CUDA_TLS thread_local __attribute__((tls_model("initial-exec")))
+extern QN_CUDA_TLS uint3 threadIdx;
+extern QN_CUDA_TLS uint3 blockIdx;
+extern QN_CUDA_TLS dim3 blockDim;
+extern QN_CUDA_TLS dim3 gridDim;
 
 namespace qn_cuda {
 void SyncThreads();
