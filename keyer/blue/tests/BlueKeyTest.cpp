@@ -155,7 +155,14 @@ INSTANTIATE_TEST_SUITE_P(Settings, BlueKeySweep,
                                            SweepCase{{25, 60, 40, 30, 30, 0}, false},
                                            SweepCase{{5, 100, 0, 0, 100, 50}, false},
                                            SweepCase{{10, 30, 10, 10, 0, 100}, true},
-                                           SweepCase{{25, 60, 40, 30, 30, 0}, true}));
+                                           SweepCase{{25, 60, 40, 30, 30, 0}, true}),
+                         [](const auto& info) {
+                             const SweepCase& c = info.param;
+                             return "range" + std::to_string(c.s.range) + "_spill" + std::to_string(c.s.spillSkin) +
+                                    "_" + std::to_string(c.s.spillWhite) + "_" + std::to_string(c.s.spillBlack) +
+                                    "_despill" + std::to_string(c.s.despill) + "_shadow" +
+                                    std::to_string(c.s.shadow) + (c.plate ? "_plate" : "");
+                         });
 
 TEST(BlueKeyWithBG, PerPixelKeyKeepsTheMainBands) {
     const Settings s{10};

@@ -202,7 +202,13 @@ INSTANTIATE_TEST_SUITE_P(Settings, GreenKeySweep,
                                            SweepCase{{5, 70, 120, 250, 20, 0, 0}, false},
                                            SweepCase{{10, 100, 140, 290, 0, 20, 20}, true},
                                            SweepCase{{30, 0, 170, 330, 50, 50, 50}, true},
-                                           SweepCase{{5, 70, 120, 250, 20, 0, 0}, true}));
+                                           SweepCase{{5, 70, 120, 250, 20, 0, 0}, true}),
+                         [](const auto& info) {
+                             const SweepCase& c = info.param;
+                             return "range" + std::to_string(c.s.range) + "_shadow" + std::to_string(c.s.shadow) +
+                                    "_gray" + std::to_string(c.s.gray) + "_skin" + std::to_string(c.s.hueSkin) +
+                                    (c.plate ? "_plate" : "");
+                         });
 
 // The plate-relative key: key colour per pixel, key luma + 1.5, bands 10 and 25.
 TEST(GreenKeyWithBG, PerPixelKeyColour) {
