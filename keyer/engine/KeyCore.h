@@ -1,0 +1,302 @@
+// The per-pixel chroma key shared by the green and the blue screen, in 8 and 16
+// bits, with a constant key colour or one taken per pixel from a plate.
+//
+// Pixels are converted to YIQ; in the I/Q plane the key axis runs from the key
+// chroma K toward an origin O (the grey point for green, a luma-dependent spill
+// point for blue). A screen geometry supplies that axis and the two boundary
+// sides; everything else (region test, screen and shadow handling, bands, alpha
+// ramp, luma reconstruction, knee and output conversion) is common.
+//
+// Per-pixel arithmetic is single precision on purpose: the key's rounding
+// (truncations, the +0.5 of the output, the +0.499 of the shadow curve) is part
+// of its look, and the GPU path matches it.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace qnkey {
+
+struct Vec2 {
+    float x, y;
+};
+inline Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
+inline Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
+inline Vec2 operator*(float s, Vec2 a) { return {s * a.x, s * a.y}; }
+inline float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+inline float Length(Vec2 a) { return std::sqrt(a.x * a.x + a.y * a.y); }
+inline Vec2 Normalised(Vec2 a) {
+    const float len = Length(a);
+    return {a.x / len, a.y / len};
+}
+
+inline const float kPi = 4.0f * std::atan(1.0f);
+
+// A rotation by an angle in degrees. The quarter turns keep the cosine and sine
+// of ±pi/2 as computed (not exact 0 and 1), like every other turn.
+struct Turn {
+    float c, s;
+    explicit Turn(float degrees) {
+        const float rad = degrees * kPi / 180.0f;
+        c = std::cos(rad);
+        s = std::sin(rad);
+    }
+    Vec2 operator()(Vec2 v) const { return {v.x * c - v.y * s, v.x * s + v.y * c}; }
+};
+
+struct YIQ {
+    float Y, I, Q;
+};
+inline YIQ ToYIQ(float R, float G, float B) {
+    return {0.299f * R + 0.587f * G + 0.114f * B, 0.596f * R - 0.275f * G - 0.321f * B,
+            0.212f * R - 0.523f * G + 0.311f * B};
+}
+
+// Limits to lo..hi; NaN (from degenerate geometry) goes to lo, so nothing
+// out of range ever reaches an integer conversion or a table index.
+inline float Clamp(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }
+
+// Below this a key chroma is rounding noise of a grey colour: such a colour has
+// no key direction and keys nothing.
+constexpr float kNoChroma = 1e-3f;
+
+// The key axis at one pixel: from K toward O, unit direction k, its normal kp
+// (k turned by +90 degrees) and 1 / |O - K|.
+struct Axis {
+    Vec2 K, O, k, kp;
+    float invLen;
+    bool valid;
+};
+
+inline Axis MakeAxis(Vec2 K, Vec2 O, const Turn& quarter) {
+    Axis a{};
+    a.K = K;
+    a.O = O;
+    const Vec2 v = O - K;
+    const float len = Length(v);
+    a.valid = len >= kNoChroma;
+    if (!a.valid) return a;
+    a.k = {v.x / len, v.y / len};
+    a.kp = quarter(a.k);
+    a.invLen = 1.0f / len;
+    return a;
+}
+
+// How one side of the key axis finds its alpha point and corrected chroma.
+struct Side {
+    Vec2 nAlpha;     // normal of the line that sets the alpha point
+    Vec2 nChroma;    // normal of the boundary line that sets the corrected chroma
+    bool fAtAlpha;   // F of the blend is taken at the alpha line's point, else at the boundary's
+    bool innerAtX;   // inside the inner band the chroma goes to the boundary, else to the axis
+    bool blend;      // the transition band blends the corrected chroma with the axis point
+};
+
+// Pixel traits: what a depth reads and writes. The key runs on the 0..255 scale
+// in both depths.
+struct Pixel8 {
+    using T = uint8_t;
+    static constexpr int kMax = 255;
+    static constexpr T kGrey = 160;
+    static float In(T v) { return static_cast<float>(v); }
+    static T Channel(float lumaPart) { return static_cast<T>(Clamp(lumaPart, 0.0f, 255.0f)); }
+    static void Colour(T* d, float L, float I, float Q) {
+        const float l = Clamp(L, 0.0f, 255.0f) + 0.5f;
+        d[2] = Channel(0.956f * I + l + 0.62f * Q);
+        d[1] = Channel(l - 0.272f * I - 0.647f * Q);
+        d[0] = Channel(l - 1.108f * I + 1.705f * Q);
+    }
+};
+
+struct Pixel16 {
+    using T = uint16_t;
+    static constexpr int kMax = 65535;
+    static constexpr T kGrey = 160 * 257;
+    static float In(T v) { return static_cast<float>(v) / 257.0f; }
+    static T Channel(float v) { return static_cast<T>(Clamp(v * 257.0f + 0.5f, 0.0f, 65535.0f)); }
+    // No 0.5 before scaling: only the 16-bit value is rounded.
+    static void Colour(T* d, float L, float I, float Q) {
+        const float l = Clamp(L, 0.0f, 255.0f);
+        d[2] = Channel(0.956f * I + l + 0.62f * Q);
+        d[1] = Channel(l - 0.272f * I - 0.647f * Q);
+        d[0] = Channel(l - 1.108f * I + 1.705f * Q);
+    }
+};
+
+// What is common to the whole frame, whatever the screen.
+template <class Px>
+struct KeySettings {
+    float range = 0;   // start of the alpha ramp, fraction of the axis length
+    float knee = 1;    // alpha at or above this becomes opaque
+    float inner = 5;   // screen band around the key axis
+    float outer = 20;  // transition band
+    std::vector<uint16_t> curve;  // shadow curve on the depth's alpha scale; empty = linear
+
+    KeySettings(uint16_t nRange, uint16_t nShadow, uint16_t nKnee, float innerBand, float outerBand)
+        : range(nRange * 0.01f), knee(1.0f - nKnee * 0.01f), inner(innerBand), outer(outerBand) {
+        const float shadow = nShadow * 0.01f;
+        if (shadow == 1.0f) return;
+        const float top = static_cast<float>(Px::kMax);
+        curve.resize(Px::kMax + 1);
+        for (int i = 0; i <= Px::kMax; ++i) {
+            int v = static_cast<int>(top * std::pow(static_cast<float>(i) / top, 2.0f - shadow) + 0.499f);
+            if (v > Px::kMax - 1) v = Px::kMax;
+            if (v < 0) v = 0;
+            curve[i] = static_cast<uint16_t>(v);
+        }
+    }
+
+    // Alpha on the depth's scale, through the shadow curve, as stored.
+    typename Px::T Alpha(float scaled) const {
+        const float a = Clamp(scaled, 0.0f, static_cast<float>(Px::kMax));
+        if (curve.empty()) return static_cast<typename Px::T>(a);
+        return static_cast<typename Px::T>(curve[static_cast<int>(a)]);
+    }
+};
+
+// The opacity knee: 0 stays 0, values below the knee are stretched, the rest is opaque.
+inline float Knee(float q, float knee) {
+    if (q <= 0) return 0;
+    if (q < knee) return q / knee;
+    return 1;
+}
+
+// The YIQ of a B, G, R, A pixel.
+template <class Px>
+inline YIQ PixelYIQ(const typename Px::T* px) {
+    return ToYIQ(Px::In(px[2]), Px::In(px[1]), Px::In(px[0]));
+}
+
+// Keys one pixel of colour c. `src` and `dst` point at B, G, R, A; `ax` is the
+// key axis at this pixel and Yk the key luma.
+template <class Px, class Geo>
+inline void KeyPixel(const KeySettings<Px>& ks, const Geo& geo, const Axis& ax, float Yk, const YIQ& c,
+                     const typename Px::T* src, typename Px::T* dst) {
+    using T = typename Px::T;
+    const float Y = c.Y;
+    const Vec2 P{c.I, c.Q};
+
+    auto copy = [&] {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+        dst[3] = static_cast<T>(Px::kMax);
+    };
+    if (!ax.valid) return copy();
+
+    const Vec2 d = P - ax.K;
+    const float a = Dot(ax.kp, d);  // signed distance from the key axis
+    const float dist = std::fabs(a);
+    const float p = Dot(ax.k, d) * ax.invLen;  // 0 at the key colour, 1 at the origin
+
+    const bool keyed = (a < 0 && Dot(geo.LowNormal(), P - ax.O) > 0) ||
+                       (a >= 0 && Dot(geo.HighNormal(), P - ax.O) > 0) ||
+                       (dist < ks.outer && p < 1);
+    if (!keyed) return copy();
+
+    if (dist < ks.inner && p < ks.range) {
+        // Screen: transparent where at least as bright as the key, a shadow below it.
+        if (Y >= Yk) {
+            dst[0] = dst[1] = dst[2] = Px::kGrey;
+            dst[3] = 0;
+            return;
+        }
+        const float f = Knee((Yk - Y) / (Yk + 50.0f), ks.knee);
+        const T alpha = ks.Alpha(f * Px::kMax);
+        const T colour = alpha != 0 ? T(0) : Px::kGrey;
+        dst[0] = dst[1] = dst[2] = colour;
+        dst[3] = alpha;
+        return;
+    }
+
+    const Side side = a > 0 ? geo.High() : geo.Low(Y);
+    const Vec2 k = ax.k;
+    // Where the line through P along k meets the line through O with normal n.
+    auto X = [&](Vec2 n) { return P + (Dot(n, ax.O - P) / Dot(n, k)) * k; };
+    // Where the ray from K through P meets that line.
+    auto Z = [&](Vec2 n) { return ax.K + (Dot(n, ax.O - ax.K) / Dot(n, d)) * d; };
+    // One minus the distance along k from P to a point, in axis lengths.
+    auto F = [&](Vec2 pt) { return 1.0f - Dot(pt - P, k) * ax.invLen; };
+    const Vec2 Pc = P + Dot(k, ax.O - P) * k;  // P's foot on the key axis
+
+    // Alpha position m = F(A) at the alpha point A, and the corrected chroma.
+    // Near the axis A is P's foot Pc, where F is P's own axis position p: taken
+    // directly it is exactly 0 at the key colour.
+    float m;
+    Vec2 IQ;
+    if (dist <= ks.inner) {
+        m = p;
+        IQ = side.innerAtX ? X(side.nChroma) : Pc;
+    } else {
+        Vec2 A;
+        const Vec2 xa = X(side.nAlpha);
+        const Vec2 xc = X(side.nChroma);
+        const float f = F(side.fAtAlpha ? xa : xc);
+        if (dist < ks.outer) {
+            const float w = (dist - ks.inner) * 0.06666667f;
+            A = w * xa + (1 - w) * Pc;
+            if (Dot(side.nChroma, P) < 0) {
+                IQ = w * P + (1 - w) * Pc;
+            } else {
+                const Vec2 spill = f * Z(side.nChroma) + (1 - f) * xc;
+                IQ = side.blend ? w * spill + (1 - w) * Pc : spill;
+            }
+        } else {
+            A = xa;
+            IQ = f * Z(side.nChroma) + (1 - f) * xc;
+        }
+        m = F(A);
+    }
+
+    // Alpha ramp along the axis.
+    float q;
+    if (m <= ks.range) q = 0;
+    else if (m < 1) q = (m - ks.range) / (1 - ks.range);
+    else q = 1;
+    q = Clamp(q, 0, 1);
+
+    // The foreground luma T that, mixed with the key luma at q, gives Y.
+    float T_;
+    if (q > 0) {
+        if (Geo::kLinearAboveKey && Y > Yk) {
+            T_ = (Y - (1 - q) * Yk) / q;
+        } else {
+            T_ = std::pow((100.0f + Y) / std::pow(Yk + 100.0f, 1 - q), 1 / q) - 100.0f;
+        }
+        T_ = Clamp(T_, -50.0f, 370.0f);
+    } else {
+        T_ = Y == Yk ? Y : (Y < Yk ? -50.0f : 370.0f);
+    }
+    if (T_ < Yk && Y != Yk) q = (Y - Yk) / (T_ - Yk);
+
+    q = Knee(q, ks.knee);
+    if (q == 0) {
+        Px::Colour(dst, 160.0f, 0.0f, 0.0f);
+    } else {
+        Px::Colour(dst, T_ < Y ? T_ : Y, IQ.x, IQ.y);
+    }
+    dst[3] = ks.Alpha(q * Px::kMax);
+}
+
+// Keys n pixels with a constant key colour (plate == nullptr) or with the key
+// colour of the plate pixel at the same place, whose luma + 1.5 is the key luma.
+template <class Px, class Geo>
+void KeyPixels(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* src,
+               typename Px::T* dst, const typename Px::T* plate, size_t n) {
+    if (!plate) {
+        const float Yk = geo.KeyLuma();
+        for (size_t i = 0; i < n; ++i, src += 4, dst += 4) {
+            const YIQ c = PixelYIQ<Px>(src);
+            KeyPixel<Px>(ks, geo, geo.AxisAt(c.Y), Yk, c, src, dst);
+        }
+        return;
+    }
+    for (size_t i = 0; i < n; ++i, src += 4, dst += 4, plate += 4) {
+        const YIQ c = PixelYIQ<Px>(src);
+        const YIQ key = PixelYIQ<Px>(plate);
+        KeyPixel<Px>(ks, geo, geo.AxisFor({key.I, key.Q}, c.Y), key.Y + 1.5f, c, src, dst);
+    }
+}
+
+}  // namespace qnkey
