@@ -23,15 +23,29 @@ FixedYIQ FixedPointYIQ(int r, int g, int b);
 int BuildConstIQ(uint8_t keyR, uint8_t keyG, uint8_t keyB, float fY, float fI, float fQ, float* constI,
                  float* constQ);
 
+// Row length in bytes of the one-byte planes of a plate nW pixels wide
+// (edge marks, screen mask): nW rounded up to a multiple of 4.
+inline int PlanePitch(int nW) { return (nW + 3) & ~3; }
+
 // Edge marks of the plate: one byte per pixel in rows of nEdgeRowBytes; a
 // non-zero byte marks a pixel on a strong edge (8-neighbour Laplacian).
 void BuildPlateEdges(const uint8_t* pPlate, int nW, int nH, int nRowBytes, uint8_t* pEdge, int nEdgeRowBytes);
 
-// Keeps the screen pixels of the plate and blackens the rest. The green form
-// keeps a pixel that lies between the two hue lines and within 20 of the
-// expected chroma for its luma (its mask byte 0); inside the lines but too far
-// from it becomes black with mask byte 255, outside them black with mask 0.
+// The hue wedge of a screen: the pixels with ms × I > Q and Q < mb × I.
+struct HueWedge {
+    float ms, mb;
+};
+
+// Keeps the plate pixels whose fixed-point chroma lies within fMaxDist of
+// what the key colour is expected to look like at their luma (mask byte 0)
+// and blackens the others (mask byte 255). With a wedge, pixels outside it
+// are blackened with mask byte 0. The mask has rows of PlanePitch(nW) bytes.
 // Returns 0 when a buffer is null, else 1.
+int ExtractScreenPixels(uint8_t* pPlate, uint8_t* pMask, int nW, int nH, int nRowBytes, uint8_t keyR,
+                        uint8_t keyG, uint8_t keyB, float fMaxDist, const HueWedge* pWedge);
+
+// The green extraction: the wedge between the skin and blue hue lines
+// (angles in degrees), and within 20 of the expected chroma.
 int CpuExtractBack32bit(uint8_t* pPlate, uint8_t* pMask, int nW, int nH, int nRowBytes, uint8_t keyR,
                         uint8_t keyG, uint8_t keyB, float fHueSkin, float fHueBlue);
 
