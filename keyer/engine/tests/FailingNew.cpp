@@ -7,11 +7,13 @@
 namespace {
 std::atomic<int> g_countdown{0};
 std::atomic<bool> g_fired{false};
+std::atomic<std::size_t> g_minBytes{0};
 }  // namespace
 
 namespace failing_new {
-void FailNth(int n) {
+void FailNth(int n, std::size_t minBytes) {
     g_fired = false;
+    g_minBytes = minBytes;
     g_countdown = n;
 }
 void Disarm() { g_countdown = 0; }
@@ -19,7 +21,7 @@ bool Fired() { return g_fired; }
 }  // namespace failing_new
 
 void* operator new(std::size_t size) {
-    if (g_countdown.load(std::memory_order_relaxed) > 0 && --g_countdown == 0) {
+    if (g_countdown.load(std::memory_order_relaxed) > 0 && size >= g_minBytes && --g_countdown == 0) {
         g_fired = true;
         throw std::bad_alloc();
     }
