@@ -49,18 +49,21 @@ struct Turn {
 struct YIQ {
     float Y, I, Q;
 };
+// Y = 0.299 R + 0.587 G + 0.114 B, I = 0.596 R - 0.275 G - 0.321 B and
+// Q = 0.212 R - 0.523 G + 0.311 B, taken on channel differences from G (the
+// luma coefficients sum to 1, the chroma ones to 0) so that a grey of value v
+// is exactly luma v on the grey point: which side of a line through the grey
+// point a grey pixel falls on, and which luma row it reads, are then decided
+// by the geometry, not by rounding noise.
 inline YIQ ToYIQ(float R, float G, float B) {
-    return {0.299f * R + 0.587f * G + 0.114f * B, 0.596f * R - 0.275f * G - 0.321f * B,
-            0.212f * R - 0.523f * G + 0.311f * B};
+    const float rg = R - G, bg = B - G;
+    return {G + 0.299f * rg + 0.114f * bg, 0.596f * rg - 0.321f * bg, 0.212f * rg + 0.311f * bg};
 }
 
 // Limits to lo..hi; NaN (from degenerate geometry) goes to lo, so nothing
 // out of range ever reaches an integer conversion or a table index.
 inline float Clamp(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }
 
-// Below this a key chroma is rounding noise of a grey colour: such a colour has
-// no key direction and keys nothing.
-constexpr float kNoChroma = 1e-3f;
 
 // The key axis at one pixel: from K toward O, unit direction k, its normal kp
 // (k turned by +90 degrees) and 1 / |O - K|.
@@ -76,7 +79,8 @@ inline Axis MakeAxis(Vec2 K, Vec2 O, const Turn& quarter) {
     a.O = O;
     const Vec2 v = O - K;
     const float len = Length(v);
-    a.valid = len >= kNoChroma;
+    // A key colour on the origin (a grey key for green) has no direction and keys nothing.
+    a.valid = len > 0;
     if (!a.valid) return a;
     a.k = {v.x / len, v.y / len};
     a.kp = quarter(a.k);

@@ -28,9 +28,11 @@ inline V unit(V v) {
 struct Yiq {
     double y, i, q;
 };
+// The luma row sums to 1 and the chroma rows to 0: on channel differences a
+// grey of value v is exactly (v, 0, 0).
 inline Yiq yiq(double r, double g, double b) {
-    return {0.299 * r + 0.587 * g + 0.114 * b, 0.596 * r - 0.275 * g - 0.321 * b,
-            0.212 * r - 0.523 * g + 0.311 * b};
+    return {g + 0.299 * (r - g) + 0.114 * (b - g), 0.596 * (r - g) + 0.321 * (g - b),
+            0.212 * (r - g) + 0.311 * (b - g)};
 }
 
 // Direction in the I/Q plane of the colour of luma 128 and chroma 30 on a hue.
@@ -75,7 +77,7 @@ inline Result key(const Settings& s, double R, double G, double B, double kr, do
     const V P{px.i, px.q}, K{kc.i, kc.q};
     const double C = std::hypot(K.x, K.y);
     const int full = static_cast<int>(top);
-    if (C < 1e-6) return {srcB, srcG, srcR, full, "no chroma"};
+    if (C == 0) return {srcB, srcG, srcR, full, "no chroma"};
     const V k{-K.x / C, -K.y / C};
     const V kp{-k.y, k.x};
     const V ns = turn(hueDir(s.hueSkin), -90), nb = turn(hueDir(s.hueBlue), 90);
