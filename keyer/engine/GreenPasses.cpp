@@ -34,20 +34,13 @@ bool InRange(const Block& p) {
 
 // What the driver runs for the green screen.
 struct GreenDriver {
-    template <class Block>
-    bool Valid(const Block& p) const {
-        return InRange(p);
-    }
-    int Key(const COMPOSE_GREEN_Param* p) const {
-        if (p->bDeleteIrregular) return CpuMakeMaskGreenRevIrr32bit(p);
-        if (p->nChromaBlur > 0) CpuChromaBlur32bit(p);
-        return CpuMakeMaskGreen32bit(p);
-    }
-    int Key(const COMPOSE_GREEN_Param64* p) const {
-        if (p->bDeleteIrregular) return CpuMakeMaskGreenRevIrr64bit(p);
-        if (p->nChromaBlur > 0) CpuChromaBlur64bit(p);
-        return CpuMakeMaskGreen64bit(p);
-    }
+    bool Valid(const auto& p) const { return InRange(p); }
+    int PlateKey(const COMPOSE_GREEN_Param* p) const { return CpuMakeMaskGreenRevIrr32bit(p); }
+    int PlateKey(const COMPOSE_GREEN_Param64* p) const { return CpuMakeMaskGreenRevIrr64bit(p); }
+    int PreBlur(const COMPOSE_GREEN_Param* p) const { return CpuChromaBlur32bit(p); }
+    int PreBlur(const COMPOSE_GREEN_Param64* p) const { return CpuChromaBlur64bit(p); }
+    int MainKey(const COMPOSE_GREEN_Param* p) const { return CpuMakeMaskGreen32bit(p); }
+    int MainKey(const COMPOSE_GREEN_Param64* p) const { return CpuMakeMaskGreen64bit(p); }
     int Copy(const COMPOSE_GREEN_Param* s, COMPOSE_GREEN_Param* d) const { return CopyGreenParam32bit(s, d); }
     int Copy(const COMPOSE_GREEN_Param64* s, COMPOSE_GREEN_Param64* d) const { return CopyGreenParam64bit(s, d); }
 };

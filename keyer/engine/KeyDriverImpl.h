@@ -1,6 +1,8 @@
 // The key driver, written once for both screens and both depths. A screen
-// supplies the range check of its block, its key (plate key, or pre-blur and
-// main key) and the copy of its block for the field images.
+// supplies, for its 8-bit and 16-bit blocks:
+//   Valid(block)              the range check
+//   PlateKey(p), PreBlur(p), MainKey(p)   its passes
+//   Copy(src, dst)            the block copy that keeps the buffers
 #pragma once
 #include "EngineScratch.h"
 #include "KeyParams.h"
@@ -20,6 +22,15 @@ inline void ToEngineRange(uint16_t* p, size_t count) {
 }
 inline void ToHostRange(uint16_t* p, size_t count) {
     for (size_t i = 0; i < count; ++i) p[i] = static_cast<uint16_t>(p[i] * 32768u / 65535u);
+}
+
+// The key of one image: against a background plate, or the main key after an
+// optional pre-blur. Returns what the key pass returned.
+template <class Block, class Screen>
+int KeyImage(const Block* p, const Screen& screen) {
+    if (p->bDeleteIrregular) return screen.PlateKey(p);
+    if (p->nChromaBlur > 0) screen.PreBlur(p);
+    return screen.MainKey(p);
 }
 
 // Keys the two fields of an interlaced frame as two images: the odd rows
@@ -45,8 +56,8 @@ int KeyFields(const Block& b, const Screen& screen) {
     };
     for (int y = 0; y < h; ++y)
         std::memcpy(fieldRow(odd.pOrg, even.pOrg, y), b.pOrg + y * rowValues, rowValues * sizeof(T));
-    screen.Key(&odd);
-    const int result = screen.Key(&even);
+    KeyImage(&odd, screen);
+    const int result = KeyImage(&even, screen);
     for (int y = 0; y < h; ++y)
         std::memcpy(b.pDst + y * rowValues, fieldRow(odd.pDst, even.pDst, y), rowValues * sizeof(T));
 
@@ -70,7 +81,7 @@ int Run(Block* p, const COMPOSE_Options* pOptions, const Screen& screen) {
     if constexpr (sizeof(T) == 2) ToEngineRange(p->pOrg, values);
     int result = MakeMask_Done;
     try {
-        result = pOptions->nFieldMode == 0 ? screen.Key(p) : KeyFields(*p, screen);
+        result = pOptions->nFieldMode == 0 ? KeyImage(p, screen) : KeyFields(*p, screen);
         const int threshold = p->nContractThreshold * AlphaStep(T{});
         for (int i = 0; i < p->nContractMask; ++i) {
             if (i % 2 == 0)

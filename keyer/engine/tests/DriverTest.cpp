@@ -1,7 +1,7 @@
 #include "FailingNew.h"
 #include "GreenPasses.h"
 #include "KeyDriver.h"
-#include "PassTestSupport.h"
+#include "GreenTestBlock.h"
 
 #include <cmath>
 #include <functional>
@@ -10,30 +10,8 @@ namespace {
 
 using DriverTest = HostedPassTest;
 
-struct Rgb {
-    int r, g, b;
-};
-const Rgb kKey{40, 200, 60};
+const Rgb kKey = kGreenKey;
 const Rgb kRed{200, 60, 50};  // far outside both hue lines: foreground
-
-// A green block over the given buffers with everyday settings.
-template <class Block, class T>
-Block GreenBlock(std::vector<T>& src, std::vector<T>& dst, int w, int h) {
-    Block p{};
-    const int scale = sizeof(T) == 2 ? 257 : 1;
-    p.pOrg = src.data();
-    p.pDst = dst.data();
-    p.nW = static_cast<uint16_t>(w);
-    p.nH = static_cast<uint16_t>(h);
-    p.R1 = p.R2 = static_cast<decltype(p.R1)>(kKey.r * scale);
-    p.G1 = p.G2 = static_cast<decltype(p.G1)>(kKey.g * scale);
-    p.B1 = p.B2 = static_cast<decltype(p.B1)>(kKey.b * scale);
-    p.nBGRange1 = p.nBGRange2 = 10;
-    p.nShadow1 = p.nShadow2 = 100;
-    p.nHueSkin1 = p.nHueSkin2 = 150;
-    p.nHueBlue1 = p.nHueBlue2 = 290;
-    return p;
-}
 
 COMPOSE_Options kFrame{0}, kFields{1};
 
