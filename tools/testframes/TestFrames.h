@@ -1,0 +1,29 @@
+// Deterministic synthetic frames for keying: a subject with soft edges (head
+// with a ragged hair line, body, a cast shadow) over an unevenly lit screen
+// with a little sensor noise. The same spec always gives the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct ScreenFrameSpec {
+    int width = 1920;
+    int height = 1080;
+    // Screen colour where the light is brightest.
+    uint8_t screenR = 45, screenG = 190, screenB = 75;
+    float falloff = 0.45f;     // how much darker the far corners are (0 = evenly lit)
+    float edgeWidth = 6.0f;    // soft edge of the subject, in pixels at 1920 wide
+    int noise = 3;             // ± sensor noise on every channel
+    bool subject = true;       // false: the screen alone, as a clean plate
+    uint32_t seed = 1;
+};
+
+ScreenFrameSpec GreenScreenSpec(int width, int height);
+ScreenFrameSpec BlueScreenSpec(int width, int height);
+
+// Packed rows of width pixels, bytes B, G, R, A (alpha 255), top row first.
+std::vector<uint8_t> MakeScreenFrame8(const ScreenFrameSpec& spec);
+
+// The same frame with 16-bit values: v × white / 255, rounded. white is 65535
+// for the key engine's scale, 32768 for the host's.
+std::vector<uint16_t> WidenFrame16(const std::vector<uint8_t>& bgra, uint16_t white);
