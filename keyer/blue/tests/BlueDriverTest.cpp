@@ -93,19 +93,13 @@ TEST_F(BlueDriverTest, SixteenBitRoundTrip) {
 
 TEST_F(BlueDriverTest, UnevenScreenKeysCleanAgainstThePlate) {
     const UnevenScreen scene(96, 64, kBlueKey, kSkin);
-    double mean[2];
-    for (int plate : {0, 1}) {
-        auto src = scene.pixels;
-        std::vector<uint8_t> dst(src.size());
-        auto p = BlueBlock<COMPOSE_BLUE_Param>(src, dst, scene.w, scene.h);
+    ExpectPlateKeysUnevenScreenClean(scene, [](auto& src, auto& dst, int plate) {
+        auto p = BlueBlock<COMPOSE_BLUE_Param>(src, dst, 96, 64);
         p.bDeleteIrregular = plate;
-        ASSERT_EQ(QUENDREL_MakeMaskBlueBack32bit(&p, &kFrame, 0), 0);
-        mean[plate] = scene.MeanAlpha(dst, 255.0);
-        EXPECT_GT(scene.MeanAlpha(dst, 255.0, false), 0.95) << "plate " << plate;
-    }
-    EXPECT_GT(mean[0], 0.08) << "the plain key leaves the dim side of the screen";
-    EXPECT_LT(mean[1], 0.03) << "the plate key takes it all";
+        return QUENDREL_MakeMaskBlueBack32bit(&p, &kFrame, 0);
+    });
 
+    // 16-bit, with the pre-blur on.
     auto src16 = scene.Pixels16();
     std::vector<uint16_t> dst16(src16.size());
     auto p16 = BlueBlock<COMPOSE_BLUE_Param64>(src16, dst16, scene.w, scene.h);

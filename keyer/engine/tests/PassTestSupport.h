@@ -101,3 +101,23 @@ struct UnevenScreen {
         return v;
     }
 };
+
+// Keys the scene's 8-bit frame plainly and against the plate, through
+// key(block source, block destination, plate on or off) → driver result, and
+// checks what both keys must show: the plain key leaves a visible residue on
+// the dim side of the screen, the plate key takes it nearly all (what is left
+// is a step or two of alpha: the resampler truncates, so the plate sits a
+// little below the screen), and the subject stays opaque in both.
+template <class Key>
+void ExpectPlateKeysUnevenScreenClean(const UnevenScreen& scene, Key&& key) {
+    double mean[2];
+    for (int plate : {0, 1}) {
+        auto src = scene.pixels;
+        std::vector<uint8_t> dst(src.size());
+        ASSERT_EQ(key(src, dst, plate), 0);
+        mean[plate] = scene.MeanAlpha(dst, 255.0);
+        EXPECT_GT(scene.MeanAlpha(dst, 255.0, false), 0.95) << "plate " << plate;
+    }
+    EXPECT_GT(mean[0], 0.08) << "the plain key leaves the dim side of the screen";
+    EXPECT_LT(mean[1], 0.03) << "the plate key takes it all";
+}

@@ -16,21 +16,11 @@ const Rgb kSkin{210, 150, 120};
 COMPOSE_Options kFrame{0};
 
 TEST_F(PlateKeyTest, UnevenScreenKeysCleanAgainstThePlate) {
-    const UnevenScreen scene(96, 64, kKey, kSkin);
-    double mean[2];
-    for (int plate : {0, 1}) {
-        auto src = scene.pixels;
-        std::vector<uint8_t> dst(src.size());
-        auto p = GreenBlock<COMPOSE_GREEN_Param>(src, dst, scene.w, scene.h);
+    ExpectPlateKeysUnevenScreenClean(UnevenScreen(96, 64, kKey, kSkin), [](auto& src, auto& dst, int plate) {
+        auto p = GreenBlock<COMPOSE_GREEN_Param>(src, dst, 96, 64);
         p.bDeleteIrregular = plate;
-        ASSERT_EQ(QUENDREL_MakeMaskGreenBack32bit(&p, &kFrame, 0), 0);
-        mean[plate] = scene.MeanAlpha(dst, 255.0);
-        EXPECT_GT(scene.MeanAlpha(dst, 255.0, false), 0.95) << "plate " << plate;
-    }
-    EXPECT_GT(mean[0], 0.08) << "the plain key leaves the dim side of the screen";
-    // What is left is a step or two of alpha: the resampler truncates, so the
-    // plate sits a little below the screen.
-    EXPECT_LT(mean[1], 0.03) << "the plate key takes it all";
+        return QUENDREL_MakeMaskGreenBack32bit(&p, &kFrame, 0);
+    });
 }
 
 TEST_F(PlateKeyTest, SixteenBitPlateKeyAgreesWithEightBit) {
