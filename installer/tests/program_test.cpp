@@ -1,0 +1,116 @@
+// QuendrelManager run as a process, driven by a script on its standard input.
+#include "demo_machine.h"
+#include "temp_root.h"
+#include "win_api.h"
+#include "win_standin.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class ProgramTest : public ::testing::Test {
+protected:
+    qnwin::testing::TempRoot root;
+
+    // Runs the program over the root with this script; returns what it printed.
+    std::string Run(const std::string& script, const std::string& options = "") {
+        const auto scriptFile = root.path().string() + ".script";
+        const auto outputFile = root.path().string() + ".out";
+        std::ofstream(scriptFile) << script;
+        const std::string command = std::string("'") + QUENDREL_MANAGER_EXE + "' --root '" + root.path().string() + "' " +
+                                    options + " < '" + scriptFile + "' > '" + outputFile + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream in(outputFile);
+        std::stringstream out;
+        out << in.rdbuf();
+        std::filesystem::remove(scriptFile);
+        std::filesystem::remove(outputFile);
+        return out.str();
+    }
+
+    // Whether these lines appear in this order in the output.
+    static ::testing::AssertionResult InOrder(const std::string& output, const std::vector<std::string>& lines) {
+        std::size_t at = 0;
+        for (const auto& line : lines) {
+            const auto found = output.find(line, at);
+            if (found == std::string::npos)
+                return ::testing::AssertionFailure() << "missing after offset " << at << ": " << line << "\n" << output;
+            at = found + line.size();
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The machine the program left behind, seen through the stand-in.
+    void Reload() { qnwin::SetRoot(root.path()); }
+};
+
+TEST_F(ProgramTest, AScriptedSessionInstallsAndALaterSessionUninstalls) {
+    std::filesystem::remove_all(root.path());
+    const std::string first = Run("pick 2024\ninstall\n\nquit\n");
+    EXPECT_TRUE(InOrder(first, {
+        "Seeded a demonstration machine",
+        "  QUENDREL plugin is not installed.",
+        "  <Install> (disabled)",
+        "> pick 2024",
+        "(*) After Effects/Premiere Pro 2024",
+        std::string("  [") + demo::kAe2024Exe + "]  <Browse...>",
+        std::string("  [") + demo::kPr2024Exe + "]  <Browse...>",
+        "  <Install>\n",
+        "> install",
+        "+-- message box: QuendrelManager\n| QUENDREL plugin has successfully installed.\n| [OK]",
+        "  QUENDREL plugin has already installed.",
+        "<Uninstall>\n",
+        "> quit",
+        "(dialog closed)",
+    }));
+    Reload();
+    EXPECT_EQ(qnwin::ReadFile(std::string(demo::kMediaCore) + "QuendrelMovieGreenGPU.aex"),
+              demo::ShippedContents("plugin\\AE_CS5\\bin\\QuendrelMovieGreenGPU.aex"));
+    EXPECT_EQ(qnwin::ReadFile(std::string(demo::kEffects2024) + "Mortavine.aex"),
+              demo::ShippedContents("plugin\\AE_CS5\\bin\\Mortavine.aex"));
+
+    const std::string second = Run("uninstall\ncancel\nuninstall\nok\nok\n");
+    EXPECT_EQ(second.find("Seeded"), std::string::npos);
+    EXPECT_TRUE(InOrder(second, {
+        "  QUENDREL plugin has already installed.",
+        "> uninstall",
+        "| QUENDREL plugin will be uninstalled.\n| Are you sure?\n| [OK] [Cancel]",
+        "answer> cancel",
+        "  QUENDREL plugin has already installed.",
+        "> uninstall",
+        "answer> ok",
+        "| QUENDREL plugin has successfully uninstalled.",
+        "answer> ok",
+        "  QUENDREL plugin is not installed.",
+        "(end of input)",
+        "(dialog closed)",
+    }));
+    Reload();
+    EXPECT_EQ(GetFileAttributesA((std::string(demo::kEffects2024) + "Mortavine.aex").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesA((std::string(demo::kAe2024Folder) + "cudart64_40_17.dll").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(ProgramTest, AUserWithoutAdministratorRightsIsToldAndGetsTheDialog) {
+    std::filesystem::remove_all(root.path());
+    const std::string output = Run("\nbrowse ae\npick 2024\nbrowse pr C:\\Program Files\\nothing.exe\nquit\n", "--not-admin");
+    EXPECT_TRUE(InOrder(output, {
+        "+-- message box: QuendrelManager (error icon)\n"
+        "| To install QUENDREL, please login as an user obtains administrator privilege and try again.\n| [OK]",
+        "=== QuendrelManager ===",
+        "  QUENDREL plugin is not installed.",
+        "> browse ae",
+        "Browse... cannot be clicked now.",
+        "> pick 2024",
+        "+-- file dialog: Select Premiere Pro executable file.",
+        std::string("  [") + demo::kPr2024Exe + "]",  // a file that does not exist is refused
+        "(dialog closed)",
+    }));
+}
+
+}  // namespace

@@ -1,0 +1,475 @@
+// The headless dialog framework.
+#include "afx_dialogs.h"
+#include "afx_driver.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <stdexcept>
+
+namespace {
+
+std::map<UINT, DialogTemplate>& Templates() {
+    static std::map<UINT, DialogTemplate> templates;
+    return templates;
+}
+
+struct Host {
+    std::function<void(CDialog&)> driver;
+    std::deque<qnmfc::FileDialogAnswer> fileAnswers;
+    std::function<qnmfc::FileDialogAnswer(const qnmfc::FileDialogRequest&)> fileHandler;
+    std::vector<qnmfc::FileDialogRequest> fileRequests;
+};
+Host& TheHost() {
+    static Host host;
+    return host;
+}
+
+CWinApp*& TheApp() {
+    static CWinApp* app = nullptr;
+    return app;
+}
+
+template <class T>
+HWND FakeHandle(T* object) {
+    return reinterpret_cast<HWND>(object);
+}
+
+}  // namespace
+
+void AfxRegisterDialogTemplate(const DialogTemplate& dialogTemplate) { Templates()[dialogTemplate.id] = dialogTemplate; }
+
+const DialogTemplate* AfxFindDialogTemplate(UINT id) {
+    auto it = Templates().find(id);
+    return it == Templates().end() ? nullptr : &it->second;
+}
+
+// --- message maps ------------------------------------------------------------------------------
+
+const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
+    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, {nullptr}}};
+    static const AFX_MSGMAP map = {nullptr, &entries[0]};
+    return &map;
+}
+
+const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+
+const AFX_MSGMAP_ENTRY* CCmdTarget::FindEntry(UINT message, UINT code, UINT id) const {
+    for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+        for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nSig != AfxSig_end; ++e) {
+            if (e->nMessage != message) continue;
+            if (message == WM_COMMAND && (e->nCode != code || id < e->nID || id > e->nLastID)) continue;
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+bool CCmdTarget::OnCmdMsg(UINT id, UINT code) {
+    const auto* e = FindEntry(WM_COMMAND, code, id);
+    if (!e) return false;
+    if (e->nSig == AfxSig_vw)
+        (this->*e->pfn.vw)(id);
+    else
+        (this->*e->pfn.vv)();
+    return true;
+}
+
+bool CCmdTarget::OnWndMsg(UINT message, LRESULT* result) {
+    const auto* e = FindEntry(message, 0, 0);
+    if (!e) return false;
+    LRESULT r = 0;
+    if (e->nSig == AfxSig_hv)
+        r = reinterpret_cast<LRESULT>((this->*e->pfn.hv)());
+    else
+        (this->*e->pfn.vv)();
+    if (result) *result = r;
+    return true;
+}
+
+// --- windows -----------------------------------------------------------------------------------
+
+ControlState* CWnd::Control() const { return m_control; }
+
+void CWnd::SetWindowText(const std::string& text) {
+    if (auto* c = Control()) {
+        c->text = text;
+        if (c->source.kind == ControlKind::Edit && m_dialog) m_dialog->Notify(c->source.id, EN_CHANGE);
+    } else {
+        m_text = text;
+    }
+}
+
+void CWnd::GetWindowText(std::string& text) const { text = Control() ? Control()->text : m_text; }
+
+int CWnd::GetWindowTextLength() const {
+    std::string text;
+    GetWindowText(text);
+    return static_cast<int>(text.size());
+}
+
+BOOL CWnd::EnableWindow(BOOL enable) {
+    bool& flag = Control() ? Control()->enabled : m_enabled;
+    const BOOL wasDisabled = flag ? FALSE : TRUE;
+    flag = enable != FALSE;
+    return wasDisabled;
+}
+
+BOOL CWnd::IsWindowEnabled() const { return (Control() ? Control()->enabled : m_enabled) ? TRUE : FALSE; }
+
+BOOL CWnd::ShowWindow(int command) {
+    bool& flag = Control() ? Control()->visible : m_visible;
+    const BOOL wasVisible = flag ? TRUE : FALSE;
+    switch (command) {
+    case SW_HIDE: flag = false; break;
+    case SW_MINIMIZE:
+        if (!Control()) m_iconic = true;
+        break;
+    case SW_RESTORE:
+        if (!Control()) m_iconic = false;
+        flag = true;
+        break;
+    default: flag = true; break;
+    }
+    return wasVisible;
+}
+
+BOOL CWnd::IsWindowVisible() const { return (Control() ? Control()->visible : m_visible) ? TRUE : FALSE; }
+BOOL CWnd::IsIconic() const { return !Control() && m_iconic ? TRUE : FALSE; }
+int CWnd::GetDlgCtrlID() const { return Control() ? Control()->source.id : 0; }
+
+CWnd* CWnd::GetDlgItem(int id) const {
+    const auto* dialog = dynamic_cast<const CDialog*>(this);
+    auto* state = dialog ? dialog->FindState(id) : nullptr;
+    return state ? state->window.get() : nullptr;
+}
+
+void CWnd::SetDlgItemText(int id, const std::string& text) {
+    if (auto* item = GetDlgItem(id)) item->SetWindowText(text);
+}
+
+UINT CWnd::IsDlgButtonChecked(int id) const {
+    auto* item = GetDlgItem(id);
+    return item && item->Control()->checked ? BST_CHECKED : BST_UNCHECKED;
+}
+
+void CWnd::CheckDlgButton(int id, UINT check) {
+    if (auto* item = GetDlgItem(id)) item->Control()->checked = check == BST_CHECKED;
+}
+
+int CWnd::MessageBox(LPCSTR text, LPCSTR caption, UINT type) {
+    return ::MessageBoxA(GetSafeHwnd(), text, caption ? caption : "Error", type);
+}
+
+HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) {
+    HICON& slot = bigIcon ? m_bigIcon : m_smallIcon;
+    HICON old = slot;
+    slot = icon;
+    return old;
+}
+
+HICON CWnd::GetIcon(BOOL bigIcon) const { return bigIcon ? m_bigIcon : m_smallIcon; }
+
+void CWnd::GetClientRect(RECT* rect) const {
+    if (!rect) return;
+    *rect = RECT{0, 0, 0, 0};
+    if (IsIconic()) {
+        // The box a minimised window paints its icon into.
+        *rect = RECT{0, 0, 36, 36};
+    } else if (const auto* dialog = dynamic_cast<const CDialog*>(this); dialog && dialog->Template()) {
+        // Dialog units to pixels for a 9-point dialog font at 96 dots per inch.
+        *rect = RECT{0, 0, dialog->Template()->cx * 3 / 2, dialog->Template()->cy * 15 / 8};
+    } else if (Control()) {
+        *rect = RECT{0, 0, Control()->source.cx * 3 / 2, Control()->source.cy * 15 / 8};
+    }
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_COMMAND) {
+        OnCmdMsg(static_cast<UINT>(wParam & 0xFFFF), static_cast<UINT>((wParam >> 16) & 0xFFFF));
+        return 0;
+    }
+    LRESULT result = 0;
+    if (OnWndMsg(message, &result)) return result;
+    // What the system does for messages nobody handles.
+    if (message == WM_PAINT) RecordPaint("default paint");
+    if (message == WM_ICONERASEBKGND) RecordPaint("erase icon background");
+    return 0;
+}
+
+int CButton::GetCheck() const { return m_control && m_control->checked ? BST_CHECKED : BST_UNCHECKED; }
+void CButton::SetCheck(int check) {
+    if (m_control) m_control->checked = check == static_cast<int>(BST_CHECKED);
+}
+
+void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
+    auto* state = pDX && pDX->m_pDlgWnd ? pDX->m_pDlgWnd->FindState(id) : nullptr;
+    if (!state) throw std::logic_error("DDX_Control: the dialog has no control " + std::to_string(id));
+    control.m_control = state;
+    control.m_dialog = pDX->m_pDlgWnd;
+    control.m_hWnd = state->window->m_hWnd;
+}
+
+CPaintDC::CPaintDC(CWnd* window) : m_window(window) {}
+
+void CPaintDC::DrawIcon(int x, int y, HICON icon) {
+    m_window->RecordPaint("draw icon " + std::to_string(x) + "," + std::to_string(y) + " #" +
+                          std::to_string(reinterpret_cast<std::uintptr_t>(icon)));
+}
+
+// --- dialogs -----------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+    ON_COMMAND(IDOK, &CDialog::OnOK)
+    ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+END_MESSAGE_MAP()
+
+CDialog::CDialog(UINT templateId, CWnd*) : m_templateId(templateId) {}
+CDialog::~CDialog() = default;
+
+BOOL CDialog::Create() {
+    m_template = AfxFindDialogTemplate(m_templateId);
+    if (!m_template) return FALSE;
+    m_hWnd = FakeHandle(this);
+    SetWindowText(m_template->caption);
+    m_controls.clear();
+    int group = 0;
+    for (const auto& source : m_template->controls) {
+        const int index = static_cast<int>(m_controls.size());
+        if (source.style & WS_GROUP || index == 0) group = index;
+        auto state = std::make_unique<ControlState>();
+        state->source = source;
+        state->text = source.text;
+        state->enabled = !(source.style & WS_DISABLED);
+        state->visible = (source.style & WS_VISIBLE) != 0;
+        state->group = group;
+        switch (source.kind) {
+        case ControlKind::Edit: state->window = std::make_unique<CEdit>(); break;
+        case ControlKind::GroupBox:
+        case ControlKind::Static: state->window = std::make_unique<CStatic>(); break;
+        default: state->window = std::make_unique<CButton>(); break;
+        }
+        state->window->m_control = state.get();
+        state->window->m_dialog = this;
+        state->window->m_hWnd = FakeHandle(state.get());
+        m_controls.push_back(std::move(state));
+    }
+    m_ended = false;
+    m_result = 0;
+    OnInitDialog();
+    return TRUE;
+}
+
+INT_PTR CDialog::DoModal() {
+    if (!Create()) return -1;
+    if (auto& driver = TheHost().driver) driver(*this);
+    if (!m_ended) EndDialog(IDCANCEL);
+    return m_result;
+}
+
+void CDialog::EndDialog(int result) {
+    m_ended = true;
+    m_result = result;
+}
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate) {
+    CDataExchange dx(this, saveAndValidate);
+    DoDataExchange(&dx);
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    UpdateData(TRUE);
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+ControlState* CDialog::FindState(int id) const {
+    for (const auto& c : m_controls)
+        if (c->source.id == id) return c.get();
+    return nullptr;
+}
+
+const ControlState* CDialog::FindControl(int id) const { return FindState(id); }
+
+void CDialog::Notify(int id, UINT code) { OnCmdMsg(static_cast<UINT>(id), code); }
+
+bool CDialog::Click(int id) {
+    auto* c = FindState(id);
+    if (m_ended || !c || !c->visible || !c->enabled) return false;
+    switch (c->source.kind) {
+    case ControlKind::AutoRadioButton:
+        for (auto& other : m_controls)
+            if (other->group == c->group && other->source.kind == ControlKind::AutoRadioButton) other->checked = false;
+        c->checked = true;
+        break;
+    case ControlKind::AutoCheckBox: c->checked = !c->checked; break;
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton: break;
+    default: return false;
+    }
+    Notify(id, BN_CLICKED);
+    return true;
+}
+
+void CDialog::PressEscape() {
+    if (!m_ended) Notify(IDCANCEL, BN_CLICKED);
+}
+
+// --- the application -------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+    ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
+END_MESSAGE_MAP()
+
+CWinApp::CWinApp(LPCSTR) { TheApp() = this; }
+CWinApp::~CWinApp() {
+    if (TheApp() == this) TheApp() = nullptr;
+}
+BOOL CWinApp::InitInstance() { return TRUE; }
+int CWinApp::ExitInstance() { return 0; }
+void CWinApp::SetRegistryKey(LPCSTR key) { m_registryKey = key ? key : ""; }
+HICON CWinApp::LoadIcon(UINT resourceId) const { return ::LoadIconA(nullptr, resourceId); }
+// No help file is installed with the programs; the command is accepted and does nothing.
+void CWinApp::OnHelp() {}
+
+CWinApp* AfxGetApp() { return TheApp(); }
+
+int AfxWinMain() {
+    CWinApp* app = AfxGetApp();
+    if (!app) return -1;
+    // A dialog program has run its dialog by the time InitInstance returns; with no
+    // message loop to run either way, the program ends here.
+    app->InitInstance();
+    return app->ExitInstance();
+}
+
+// --- the file dialog ---------------------------------------------------------------------------
+
+CFileDialog::CFileDialog(BOOL openFileDialog, LPCSTR defaultExtension, LPCSTR fileName, DWORD flags, LPCSTR filter,
+                         CWnd* parent, DWORD, BOOL vistaStyle)
+    : m_open(openFileDialog != FALSE),
+      m_vistaStyle(vistaStyle != FALSE),
+      m_fileName(fileName ? fileName : ""),
+      m_filter(filter ? filter : ""),
+      m_defaultExtension(defaultExtension ? defaultExtension : "") {
+    // The framework's filter form "a|b||" becomes the system's "a\0b\0\0".
+    std::replace(m_filter.begin(), m_filter.end(), '|', '\0');
+    m_ofn.hwndOwner = parent ? parent->GetSafeHwnd() : nullptr;
+    m_ofn.lpstrFilter = m_filter.empty() ? nullptr : m_filter.c_str();
+    m_ofn.lpstrDefExt = m_defaultExtension.empty() ? nullptr : m_defaultExtension.c_str();
+    m_ofn.Flags = flags;
+}
+
+INT_PTR CFileDialog::DoModal() {
+    auto& host = TheHost();
+    qnmfc::FileDialogRequest request{m_open, m_ofn.hwndOwner,
+                                     m_ofn.lpstrTitle ? m_ofn.lpstrTitle : "",
+                                     m_ofn.lpstrInitialDir ? m_ofn.lpstrInitialDir : "",
+                                     m_ofn.lpstrDefExt ? m_ofn.lpstrDefExt : "",
+                                     m_fileName, {}, m_ofn.Flags, m_vistaStyle, std::nullopt, false};
+    for (std::size_t i = 0; i < m_filter.size();) {
+        const std::string text = m_filter.c_str() + i;
+        if (text.empty()) break;
+        i += text.size() + 1;
+        const std::string pattern = i < m_filter.size() ? m_filter.c_str() + i : "";
+        i += pattern.size() + 1;
+        request.filters.emplace_back(text, pattern);
+    }
+    qnmfc::FileDialogAnswer answer;
+    if (!host.fileAnswers.empty()) {
+        answer = host.fileAnswers.front();
+        host.fileAnswers.pop_front();
+    } else if (host.fileHandler) {
+        answer = host.fileHandler(request);
+    }
+    request.answer = answer;
+    if (answer && (m_ofn.Flags & OFN_FILEMUSTEXIST)) {
+        const DWORD attributes = ::GetFileAttributesA(answer->c_str());
+        request.refused = attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    host.fileRequests.push_back(request);
+    if (!answer || request.refused) return IDCANCEL;
+    m_path = *answer;
+    return IDOK;
+}
+
+// --- host side ---------------------------------------------------------------------------------
+
+namespace qnmfc {
+
+void SetModalDriver(std::function<void(CDialog&)> driver) { TheHost().driver = std::move(driver); }
+void QueueFileDialogAnswer(FileDialogAnswer answer) { TheHost().fileAnswers.push_back(std::move(answer)); }
+void SetFileDialogHandler(std::function<FileDialogAnswer(const FileDialogRequest&)> handler) {
+    TheHost().fileHandler = std::move(handler);
+}
+const std::vector<FileDialogRequest>& FileDialogRequests() { return TheHost().fileRequests; }
+void ResetFramework() { TheHost() = Host{}; }
+
+namespace {
+
+std::string Token(const ControlState& c) {
+    std::string t;
+    switch (c.source.kind) {
+    case ControlKind::GroupBox: t = "== " + c.text + " =="; break;
+    case ControlKind::Static: t = c.text; break;
+    case ControlKind::Edit: t = "[" + c.text + "]"; break;
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton: t = "<" + c.text + ">"; break;
+    case ControlKind::AutoRadioButton: t = std::string(c.checked ? "(*) " : "( ) ") + c.text; break;
+    case ControlKind::AutoCheckBox: t = std::string(c.checked ? "[x] " : "[ ] ") + c.text; break;
+    }
+    if (!c.enabled) t += " (disabled)";
+    return t;
+}
+
+bool Inside(const ControlState& c, const ControlState& box) {
+    const auto& b = box.source;
+    return c.source.x > b.x && c.source.x < b.x + b.cx && c.source.y > b.y && c.source.y < b.y + b.cy;
+}
+
+}  // namespace
+
+std::vector<std::string> DescribeDialog(const CDialog& dialog) {
+    std::vector<const ControlState*> shown;
+    for (const auto& c : dialog.Controls())
+        if (c->visible) shown.push_back(c.get());
+    std::stable_sort(shown.begin(), shown.end(), [](const ControlState* a, const ControlState* b) {
+        return a->source.y != b->source.y ? a->source.y < b->source.y : a->source.x < b->source.x;
+    });
+    std::string caption;
+    dialog.GetWindowText(caption);
+    std::vector<std::string> lines{"=== " + caption + " ==="};
+    // Controls whose tops lie within a few dialog units share a line.
+    constexpr int kSameLine = 4;
+    for (std::size_t i = 0; i < shown.size();) {
+        std::size_t j = i;
+        std::vector<const ControlState*> row;
+        while (j < shown.size() && shown[j]->source.y - shown[i]->source.y <= kSameLine) row.push_back(shown[j++]);
+        std::stable_sort(row.begin(), row.end(),
+                         [](const ControlState* a, const ControlState* b) { return a->source.x < b->source.x; });
+        int depth = 0;
+        for (const auto* c : shown)
+            if (c->source.kind == ControlKind::GroupBox && Inside(*row.front(), *c)) ++depth;
+        const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
+        std::string line;
+        for (const auto* c : row) line += (line.empty() ? "" : "  ") + Token(*c);
+        // A text of several lines continues on lines of its own.
+        std::size_t start = 0;
+        for (std::size_t nl; (nl = line.find('\n', start)) != std::string::npos; start = nl + 1)
+            lines.push_back(indent + line.substr(start, nl - start));
+        lines.push_back(indent + line.substr(start));
+        i = j;
+    }
+    return lines;
+}
+
+}  // namespace qnmfc

@@ -1,0 +1,360 @@
+// The registry of the Windows stand-in: two trees in memory, kept in a file under the root.
+#include "win_state.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace qnwin::detail {
+namespace {
+
+std::vector<std::string> SplitKeyPath(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (c == '\\') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+std::string JoinKeyPath(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : "\\") + p;
+    return out;
+}
+
+RegNode* Find(RegNode& root, const std::vector<std::string>& path) {
+    RegNode* node = &root;
+    for (const auto& part : path) {
+        auto it = node->subkeys.find(part);
+        if (it == node->subkeys.end()) return nullptr;
+        node = it->second.get();
+    }
+    return node;
+}
+
+RegNode& FindOrMake(RegNode& root, const std::vector<std::string>& path, bool* created) {
+    RegNode* node = &root;
+    for (const auto& part : path) {
+        auto& slot = node->subkeys[part];
+        if (!slot) {
+            slot = std::make_unique<RegNode>();
+            if (created) *created = true;
+        }
+        node = slot.get();
+    }
+    return *node;
+}
+
+RegValue* FindValue(RegNode& node, const std::string& name) {
+    for (auto& v : node.values)
+        if (SameName(v.name, name)) return &v;
+    return nullptr;
+}
+
+void Put(RegNode& node, const std::string& name, DWORD type, std::string data) {
+    if (auto* v = FindValue(node, name)) {
+        v->type = type;
+        v->data = std::move(data);
+    } else {
+        node.values.push_back({name, type, std::move(data)});
+    }
+}
+
+// --- the registry file ---------------------------------------------------------
+// One line per key ("key <view> =<path>") followed by its values
+// ("value =<name> <type> =<data>"). Bytes outside printable ASCII, and '%', are
+// written as %HH so that any name or data survives.
+
+std::string Encode(const std::string& bytes) {
+    std::string out = "=";
+    char hex[4];
+    for (unsigned char c : bytes) {
+        if (c > 0x20 && c < 0x7F && c != '%') {
+            out += static_cast<char>(c);
+        } else {
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+bool Decode(const std::string& token, std::string& out) {
+    if (token.empty() || token[0] != '=') return false;
+    out.clear();
+    for (std::size_t i = 1; i < token.size(); ++i) {
+        if (token[i] != '%') {
+            out += token[i];
+            continue;
+        }
+        if (i + 2 >= token.size()) return false;
+        out += static_cast<char>(std::stoi(token.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+    }
+    return true;
+}
+
+void Write(std::ostream& out, int view, const RegNode& node, std::vector<std::string>& path) {
+    if (!path.empty()) {
+        out << "key " << (view ? 64 : 32) << ' ' << Encode(JoinKeyPath(path)) << '\n';
+        for (const auto& v : node.values) out << "value " << Encode(v.name) << ' ' << v.type << ' ' << Encode(v.data) << '\n';
+    }
+    for (const auto& [name, child] : node.subkeys) {
+        path.push_back(name);
+        Write(out, view, *child, path);
+        path.pop_back();
+    }
+}
+
+std::filesystem::path RegistryFile() { return TheState().root / "registry.hklm"; }
+
+}  // namespace
+
+void SaveRegistry() {
+    auto& s = TheState();
+    if (s.root.empty()) return;
+    const auto file = RegistryFile();
+    const auto temporary = file.string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << "QNREG 1\n";
+        for (int view = 0; view < 2; ++view) {
+            std::vector<std::string> path;
+            Write(out, view, s.views[view], path);
+        }
+        out.flush();
+        if (!out) throw std::runtime_error("cannot write the registry file " + temporary);
+    }
+    std::filesystem::rename(temporary, file);
+}
+
+void LoadRegistry() {
+    auto& s = TheState();
+    if (s.root.empty()) return;
+    std::ifstream in(RegistryFile(), std::ios::binary);
+    if (!in) return;
+    std::string line;
+    std::getline(in, line);
+    if (line != "QNREG 1") throw std::runtime_error("not a registry file: " + RegistryFile().string());
+    RegNode* current = nullptr;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string kind, a, b, c;
+        fields >> kind >> a >> b >> c;
+        std::string name, data;
+        if (kind == "key" && Decode(b, name)) {
+            current = &FindOrMake(s.views[a == "64" ? 1 : 0], SplitKeyPath(name), nullptr);
+        } else if (kind == "value" && current && Decode(a, name) && Decode(c, data)) {
+            Put(*current, name, static_cast<DWORD>(std::stoul(b)), data);
+        } else {
+            throw std::runtime_error("bad line in the registry file: " + line);
+        }
+    }
+}
+
+}  // namespace qnwin::detail
+
+// ----------------------------------------------------------------------------------
+
+using namespace qnwin;
+using namespace qnwin::detail;
+
+namespace {
+
+constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY;
+
+int ViewOf(REGSAM sam) {
+    if (sam & KEY_WOW64_64KEY) return 1;
+    if (sam & KEY_WOW64_32KEY) return 0;
+    return TheState().settings.processIs64Bit ? 1 : 0;
+}
+
+// The view and path a handle stands for; false for a handle that is not one.
+bool Resolve(HKEY key, REGSAM sam, int& view, std::vector<std::string>& path) {
+    if (key == HKEY_LOCAL_MACHINE) {
+        view = ViewOf(sam);
+        path.clear();
+        return true;
+    }
+    auto* handle = reinterpret_cast<KeyHandle*>(key);
+    if (!TheState().handles.count(handle)) return false;
+    view = handle->view;
+    path = handle->path;
+    return true;
+}
+
+KeyHandle* Handle(HKEY key) {
+    auto* handle = reinterpret_cast<KeyHandle*>(key);
+    return TheState().handles.count(handle) ? handle : nullptr;
+}
+
+HKEY NewHandle(int view, std::vector<std::string> path, REGSAM sam) {
+    auto* handle = new KeyHandle{view, std::move(path), sam};
+    TheState().handles.insert(handle);
+    return reinterpret_cast<HKEY>(handle);
+}
+
+RegNode* NodeOf(const KeyHandle& handle) { return Find(TheState().views[handle.view], handle.path); }
+
+std::vector<std::string> Append(std::vector<std::string> base, const char* subKey) {
+    for (auto& part : SplitKeyPath(subKey ? subKey : "")) base.push_back(std::move(part));
+    return base;
+}
+
+std::string PathText(const std::vector<std::string>& path) { return JoinKeyPath(path); }
+
+// Copies a name into a caller's buffer of *size characters, Windows-style.
+LONG CopyName(const std::string& name, LPSTR buffer, DWORD* size) {
+    if (!buffer || !size) return ERROR_INVALID_PARAMETER;
+    if (name.size() + 1 > *size) return ERROR_MORE_DATA;
+    std::copy(name.begin(), name.end(), buffer);
+    buffer[name.size()] = '\0';
+    *size = static_cast<DWORD>(name.size());
+    return ERROR_SUCCESS;
+}
+
+LONG CopyData(const RegValue& value, DWORD* type, BYTE* data, DWORD* dataSize) {
+    if (type) *type = value.type;
+    if (data) {
+        if (!dataSize) return ERROR_INVALID_PARAMETER;
+        if (value.data.size() > *dataSize) {
+            *dataSize = static_cast<DWORD>(value.data.size());
+            return ERROR_MORE_DATA;
+        }
+        std::copy(value.data.begin(), value.data.end(), data);
+    }
+    if (dataSize) *dataSize = static_cast<DWORD>(value.data.size());
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM sam, HKEY* result) {
+    if (!result) return ERROR_INVALID_PARAMETER;
+    int view;
+    std::vector<std::string> base;
+    if (!Resolve(key, sam, view, base)) return ERROR_INVALID_HANDLE;
+    auto path = Append(base, subKey);
+    if (auto error = CheckFault(Call::RegOpenKey, PathText(path))) return static_cast<LONG>(*error);
+    if (!Find(TheState().views[view], path)) return ERROR_FILE_NOT_FOUND;
+    if ((sam & kWriteRights) && !TheState().settings.isAdministrator) return ERROR_ACCESS_DENIED;
+    *result = NewHandle(view, std::move(path), sam);
+    return ERROR_SUCCESS;
+}
+
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM sam, const SECURITY_ATTRIBUTES*,
+                     HKEY* result, DWORD* disposition) {
+    if (!result) return ERROR_INVALID_PARAMETER;
+    int view;
+    std::vector<std::string> base;
+    if (!Resolve(key, sam, view, base)) return ERROR_INVALID_HANDLE;
+    auto path = Append(base, subKey);
+    if (auto error = CheckFault(Call::RegCreateKey, PathText(path))) return static_cast<LONG>(*error);
+    auto& root = TheState().views[view];
+    const bool exists = Find(root, path) != nullptr;
+    if ((!exists || (sam & kWriteRights)) && !TheState().settings.isAdministrator) return ERROR_ACCESS_DENIED;
+    bool created = false;
+    FindOrMake(root, path, &created);
+    if (created) SaveRegistry();
+    if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    *result = NewHandle(view, std::move(path), sam);
+    return ERROR_SUCCESS;
+}
+
+LONG RegCloseKey(HKEY key) {
+    if (key == HKEY_LOCAL_MACHINE) return ERROR_SUCCESS;
+    auto* handle = Handle(key);
+    if (!handle) return ERROR_INVALID_HANDLE;
+    TheState().handles.erase(handle);
+    delete handle;
+    return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize) {
+    auto* handle = Handle(key);
+    if (!handle) return ERROR_INVALID_HANDLE;
+    if (!(handle->sam & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    const std::string name = valueName ? valueName : "";
+    if (auto error = CheckFault(Call::RegQueryValue, name)) return static_cast<LONG>(*error);
+    auto* node = NodeOf(*handle);
+    auto* value = node ? FindValue(*node, name) : nullptr;
+    if (!value) return ERROR_FILE_NOT_FOUND;
+    return CopyData(*value, type, data, dataSize);
+}
+
+LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
+    auto* handle = Handle(key);
+    if (!handle) return ERROR_INVALID_HANDLE;
+    if (!(handle->sam & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    if (!data && dataSize) return ERROR_INVALID_PARAMETER;
+    const std::string name = valueName ? valueName : "";
+    if (auto error = CheckFault(Call::RegSetValue, name)) return static_cast<LONG>(*error);
+    auto* node = NodeOf(*handle);
+    if (!node) return ERROR_FILE_NOT_FOUND;
+    Put(*node, name, type, std::string(reinterpret_cast<const char*>(data), dataSize));
+    SaveRegistry();
+    return ERROR_SUCCESS;
+}
+
+LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD*, LPSTR, DWORD*, FILETIME*) {
+    auto* handle = Handle(key);
+    if (!handle) return ERROR_INVALID_HANDLE;
+    if (!(handle->sam & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+    auto* node = NodeOf(*handle);
+    if (!node || index >= node->subkeys.size()) return ERROR_NO_MORE_ITEMS;
+    auto it = std::next(node->subkeys.begin(), index);
+    if (auto error = CheckFault(Call::RegEnumKey, PathText(handle->path) + "\\" + it->first))
+        return static_cast<LONG>(*error);
+    return CopyName(it->first, name, nameSize);
+}
+
+LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD*, DWORD* type, BYTE* data,
+                   DWORD* dataSize) {
+    auto* handle = Handle(key);
+    if (!handle) return ERROR_INVALID_HANDLE;
+    if (!(handle->sam & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    auto* node = NodeOf(*handle);
+    if (!node || index >= node->values.size()) return ERROR_NO_MORE_ITEMS;
+    const auto& value = node->values[index];
+    if (auto error = CheckFault(Call::RegEnumValue, value.name)) return static_cast<LONG>(*error);
+    if (LONG r = CopyName(value.name, name, nameSize); r != ERROR_SUCCESS) return r;
+    return CopyData(value, type, data, dataSize);
+}
+
+// --- seeding -------------------------------------------------------------------------
+
+namespace qnwin {
+
+void MakeKey(View view, const std::string& keyPath) {
+    FindOrMake(TheState().views[view == View::Bits64 ? 1 : 0], SplitKeyPath(keyPath), nullptr);
+    SaveRegistry();
+}
+
+void SetValue(View view, const std::string& keyPath, const std::string& name, DWORD type, const std::string& data) {
+    auto& node = FindOrMake(TheState().views[view == View::Bits64 ? 1 : 0], SplitKeyPath(keyPath), nullptr);
+    Put(node, name, type, data);
+    SaveRegistry();
+}
+
+void SetString(View view, const std::string& keyPath, const std::string& name, const std::string& text) {
+    SetValue(view, keyPath, name, REG_SZ, text + std::string(1, '\0'));
+}
+
+std::optional<StoredValue> GetValue(View view, const std::string& keyPath, const std::string& name) {
+    auto* node = Find(TheState().views[view == View::Bits64 ? 1 : 0], SplitKeyPath(keyPath));
+    if (!node) return std::nullopt;
+    auto* value = FindValue(*node, name);
+    if (!value) return std::nullopt;
+    return StoredValue{value->type, value->data};
+}
+
+}  // namespace qnwin

@@ -1,0 +1,118 @@
+#include "temp_root.h"
+#include "win_api.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using qnwin::View;
+
+class RegistryTest : public ::testing::Test {
+protected:
+    qnwin::testing::TempRoot root;
+
+    static std::string Query(HKEY key, const char* name, DWORD* typeOut = nullptr) {
+        BYTE data[64] = {};
+        DWORD size = sizeof data, type = 0;
+        if (RegQueryValueExA(key, name, nullptr, &type, data, &size) != ERROR_SUCCESS) return "<none>";
+        if (typeOut) *typeOut = type;
+        return std::string(reinterpret_cast<char*>(data), size);
+    }
+};
+
+TEST_F(RegistryTest, TheTwoViewsAreSeparateTreesAndUnflaggedCallsSeeThe32BitOne) {
+    qnwin::SetString(View::Bits32, "SOFTWARE\\A", "v", "thirty-two");
+    qnwin::SetString(View::Bits64, "SOFTWARE\\A", "v", "sixty-four");
+    for (auto [sam, expected] : {std::pair{KEY_READ | KEY_WOW64_32KEY, "thirty-two"},
+                                 std::pair{KEY_READ | KEY_WOW64_64KEY, "sixty-four"},
+                                 std::pair{KEY_READ, "thirty-two"}}) {
+        HKEY key;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\a", 0, sam, &key), ERROR_SUCCESS);
+        EXPECT_EQ(Query(key, "V"), std::string(expected) + '\0');
+        RegCloseKey(key);
+    }
+    EXPECT_EQ(qnwin::OpenKeyCount(), 0u);
+}
+
+TEST_F(RegistryTest, ValuesSurviveARestartByteForByte) {
+    const std::string odd("a b%c\0\xff\x01=", 9);
+    HKEY key;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Odd Name\\x%y\\", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &key, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+    ASSERT_EQ(RegSetValueExA(key, "we ird%", 0, REG_BINARY, reinterpret_cast<const BYTE*>(odd.data()), 9), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "empty", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 0), ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    qnwin::RestartRegistry();
+    auto v = qnwin::GetValue(View::Bits64, "SOFTWARE\\Odd Name\\x%y", "we ird%");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->type, REG_BINARY);
+    EXPECT_EQ(v->data, odd);
+    auto e = qnwin::GetValue(View::Bits64, "SOFTWARE\\Odd Name\\x%y", "empty");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->type, REG_SZ);
+    EXPECT_EQ(e->data, "");
+    EXPECT_FALSE(qnwin::GetValue(View::Bits32, "SOFTWARE\\Odd Name\\x%y", "empty"));
+}
+
+TEST_F(RegistryTest, SizesAndEndOfEnumerationAreReportedAsWindowsDoes) {
+    qnwin::SetString(View::Bits64, "K\\beta", "long name", "0123456789");
+    qnwin::MakeKey(View::Bits64, "K\\Alpha");
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "K", 0, KEY_READ | KEY_WOW64_64KEY, &key), ERROR_SUCCESS);
+    char name[8];
+    DWORD size = sizeof name;
+    ASSERT_EQ(RegEnumKeyExA(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_STREQ(name, "Alpha");  // name order, without regard to case
+    EXPECT_EQ(size, 5u);
+    size = 4;  // "beta" needs 5 with its zero
+    EXPECT_EQ(RegEnumKeyExA(key, 1, name, &size, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+    size = sizeof name;
+    EXPECT_EQ(RegEnumKeyExA(key, 2, name, &size, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    RegCloseKey(key);
+
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "K\\beta", 0, KEY_READ | KEY_WOW64_64KEY, &key), ERROR_SUCCESS);
+    BYTE data[4];
+    DWORD dataSize = sizeof data, type = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "long name", nullptr, &type, data, &dataSize), ERROR_MORE_DATA);
+    EXPECT_EQ(dataSize, 11u);
+    EXPECT_EQ(RegQueryValueExA(key, "missing", nullptr, &type, data, &dataSize), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegSetValueExA(key, "x", 0, REG_SZ, data, 1), ERROR_ACCESS_DENIED);  // opened for reading
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, WithoutAdministratorRightsTheMachineKeysCanOnlyBeRead) {
+    qnwin::SetString(View::Bits64, "SOFTWARE\\Known", "v", "x");
+    qnwin::GetSettings().isAdministrator = false;
+    HKEY key;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\New", 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                              nullptr, &key, nullptr),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Known", 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                              nullptr, &key, nullptr),
+              ERROR_ACCESS_DENIED);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Known", 0, KEY_READ | KEY_WOW64_64KEY, &key), ERROR_SUCCESS);
+    EXPECT_EQ(Query(key, "v"), std::string("x\0", 2));
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, InjectedFaultsHitOnlyTheirSubjectAndCount) {
+    qnwin::InjectFault({qnwin::Call::RegSetValue, "Second", 1, 1, ERROR_WRITE_FAULT});
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "F", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const BYTE z = 0;
+    EXPECT_EQ(RegSetValueExA(key, "First", 0, REG_SZ, &z, 1), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, "Second", 0, REG_SZ, &z, 1), ERROR_SUCCESS);      // skipped once
+    EXPECT_EQ(RegSetValueExA(key, "Second", 0, REG_SZ, &z, 1), ERROR_WRITE_FAULT);  // fails once
+    EXPECT_EQ(RegSetValueExA(key, "Second", 0, REG_SZ, &z, 1), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+}
+
+}  // namespace

@@ -1,0 +1,7 @@
+// The Windows subset the system's programs call.
+#pragma once
+
+#include "win_files.h"
+#include "win_registry.h"
+#include "win_system.h"
+#include "win_types.h"
