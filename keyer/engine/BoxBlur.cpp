@@ -14,28 +14,32 @@ namespace {
 
 // Calls emit(x, y, channel, sum, columns, rows) for every pixel and each of
 // the N channels at the given offsets, with the window sums of radius r.
-// Column sums slide down the rows, the row sum slides along each row.
-template <class Acc, size_t N, class T, class Emit>
+// Column sums slide down the rows, the row sum slides along each row. A
+// column sum holds at most 65535 values of 65535, which fits 32 bits; a
+// window sum may not.
+template <size_t N, class T, class Emit>
 void BoxSums(const T* src, int w, int h, size_t pixStride, size_t rowStride, const std::array<int, N>& chans,
              int r, Emit&& emit) {
     r = std::min(r, std::max(w, h));
-    std::vector<Acc> col(static_cast<size_t>(w) * N, 0);
-    auto addRow = [&](int y, int sign) {
+    std::vector<uint32_t> col(static_cast<size_t>(w) * N, 0);
+    auto addRow = [&](int y) {
         const T* row = src + static_cast<size_t>(y) * rowStride;
         for (int x = 0; x < w; ++x)
-            for (size_t c = 0; c < N; ++c) {
-                const Acc v = row[x * pixStride + chans[c]];
-                col[x * N + c] = sign > 0 ? col[x * N + c] + v : col[x * N + c] - v;
-            }
+            for (size_t c = 0; c < N; ++c) col[x * N + c] += row[x * pixStride + chans[c]];
     };
-    for (int y = 0; y <= std::min(h - 1, r); ++y) addRow(y, 1);
+    auto subtractRow = [&](int y) {
+        const T* row = src + static_cast<size_t>(y) * rowStride;
+        for (int x = 0; x < w; ++x)
+            for (size_t c = 0; c < N; ++c) col[x * N + c] -= row[x * pixStride + chans[c]];
+    };
+    for (int y = 0; y <= std::min(h - 1, r); ++y) addRow(y);
     for (int y = 0; y < h; ++y) {
         if (y > 0) {
-            if (y + r < h) addRow(y + r, 1);
-            if (y - r - 1 >= 0) addRow(y - r - 1, -1);
+            if (y + r < h) addRow(y + r);
+            if (y - r - 1 >= 0) subtractRow(y - r - 1);
         }
         const int rows = std::min(h - 1, y + r) - std::max(0, y - r) + 1;
-        std::array<Acc, N> s{};
+        std::array<uint64_t, N> s{};
         for (int x = 0; x <= std::min(w - 1, r); ++x)
             for (size_t c = 0; c < N; ++c) s[c] += col[x * N + c];
         for (int x = 0; x < w; ++x) {
@@ -61,16 +65,15 @@ std::vector<float> Reciprocals(int n, int r) {
 template <class T>
 void AverageBlurChroma(int w, int h, T* image, T* scratch, int radius) {
     if (!image || !scratch || w <= 0 || h <= 0 || radius < 1) return;
-    using Acc = std::conditional_t<sizeof(T) == 1, uint32_t, uint64_t>;
     const size_t count = static_cast<size_t>(w) * h * 4;
     // Value 0 (luma) and the fourth value pass through unchanged.
     std::memcpy(scratch, image, count * sizeof(T));
     const std::array<int, 2> chans{1, 2};
-    BoxSums<Acc>(image, w, h, 4, static_cast<size_t>(w) * 4, chans, radius,
-                 [&](int x, int y, size_t c, Acc sum, int cols, int rows) {
-                     scratch[(static_cast<size_t>(y) * w + x) * 4 + chans[c]] =
-                         static_cast<T>(sum / static_cast<Acc>(cols * rows));
-                 });
+    BoxSums(image, w, h, 4, static_cast<size_t>(w) * 4, chans, radius,
+            [&](int x, int y, size_t c, uint64_t sum, int cols, int rows) {
+                scratch[(static_cast<size_t>(y) * w + x) * 4 + chans[c]] =
+                    static_cast<T>(sum / (static_cast<uint64_t>(cols) * rows));
+            });
     std::memcpy(image, scratch, count * sizeof(T));
 }
 
@@ -78,16 +81,15 @@ template <class T>
 void AverageBlurAlpha(int w, int h, T* plane, float fRadius, float scale) {
     const int radius = static_cast<int>(fRadius);
     if (!plane || w <= 0 || h <= 0 || radius < 0) return;
-    using Acc = std::conditional_t<sizeof(T) == 1, uint32_t, uint64_t>;
     constexpr float kMax = std::numeric_limits<T>::max();
     EngineTemp<T> buf;
     T* out = buf.Take(ScratchCount(w, h));
     const std::vector<float> rx = Reciprocals(w, radius), ry = Reciprocals(h, radius);
-    BoxSums<Acc>(plane, w, h, 1, static_cast<size_t>(w), std::array<int, 1>{0}, radius,
-                 [&](int x, int y, size_t, Acc sum, int, int) {
-                     const float v = scale * rx[x] * ry[y] * static_cast<float>(sum);
-                     out[static_cast<size_t>(y) * w + x] = static_cast<T>(static_cast<int>(std::clamp(v, 0.0f, kMax)));
-                 });
+    BoxSums(plane, w, h, 1, static_cast<size_t>(w), std::array<int, 1>{0}, radius,
+            [&](int x, int y, size_t, uint64_t sum, int, int) {
+                const float v = scale * rx[x] * ry[y] * static_cast<float>(sum);
+                out[static_cast<size_t>(y) * w + x] = static_cast<T>(static_cast<int>(std::clamp(v, 0.0f, kMax)));
+            });
     std::memcpy(plane, out, static_cast<size_t>(w) * h * sizeof(T));
 }
 
@@ -98,11 +100,11 @@ void CpuAverageBlur32bit(uint8_t* pImage, int nW, int nH, int nRowBytes, int nRa
     EngineTemp<uint8_t> buf;
     uint8_t* out = buf.Take(ScratchCount(nH, nRowBytes));
     const std::vector<float> rx = Reciprocals(nW, nRadius), ry = Reciprocals(nH, nRadius);
-    BoxSums<uint32_t>(pImage, nW, nH, 4, static_cast<size_t>(nRowBytes), std::array<int, 4>{0, 1, 2, 3}, nRadius,
-                      [&](int x, int y, size_t c, uint32_t sum, int, int) {
-                          const float v = static_cast<float>(sum) * rx[x] * ry[y] + 0.5f;
-                          out[static_cast<size_t>(y) * nRowBytes + x * 4 + c] = static_cast<uint8_t>(static_cast<int>(v));
-                      });
+    BoxSums(pImage, nW, nH, 4, static_cast<size_t>(nRowBytes), std::array<int, 4>{0, 1, 2, 3}, nRadius,
+            [&](int x, int y, size_t c, uint64_t sum, int, int) {
+                const float v = static_cast<float>(sum) * rx[x] * ry[y] + 0.5f;
+                out[static_cast<size_t>(y) * nRowBytes + x * 4 + c] = static_cast<uint8_t>(static_cast<int>(v));
+            });
     for (int y = 0; y < nH; ++y)
         std::memcpy(pImage + static_cast<size_t>(y) * nRowBytes, out + static_cast<size_t>(y) * nRowBytes,
                     static_cast<size_t>(nW) * 4);
