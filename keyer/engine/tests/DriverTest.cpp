@@ -122,6 +122,17 @@ TEST_F(DriverTest, EmptyFrame) {
     EXPECT_EQ(dst[0], 0xEE);
 }
 
+TEST_F(DriverTest, ScratchImageBeyondFourGigabytesIsOutOfHostMemory) {
+    // 65535 × 65535 × 4 bytes does not fit the 32-bit size of a scratch
+    // image: the pre-blur fails before it takes memory or touches a pixel.
+    std::vector<uint8_t> src(16, 9), dst(16, 0xEE);
+    auto p = GreenBlock<COMPOSE_GREEN_Param>(src, dst, 65535, 65535);
+    p.nChromaBlur = 1;
+    EXPECT_EQ(QUENDREL_MakeMaskGreenBack32bit(&p, &kFrame, 0), 1);
+    EXPECT_EQ(host.HandlesMade(), 0u);
+    EXPECT_EQ(src, std::vector<uint8_t>(16, 9));
+}
+
 // A w × h frame of key colour with a foreground pixel in the middle... or the
 // other way round: foreground with one screen pixel at (cx, cy).
 std::vector<uint8_t> ScreenDot(int w, int h, int cx, int cy) {
