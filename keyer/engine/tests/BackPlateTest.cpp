@@ -44,6 +44,31 @@ TEST(BuildConstIQ, FollowsTheKeyColourThroughExposure) {
     EXPECT_EQ(BuildConstIQ(40, 200, 60, 0, 0, 0, nullptr, constQ), 0);
 }
 
+TEST_F(BackPlateTest, GreenExtractionKeepsLitScreenInsideTheHueLines) {
+    // Key (40, 200, 60), skin line at 150 degrees, blue line at 290: the wedge
+    // between them is Q < −0.197 I and Q < 0.394 I (fixed-point I, Q).
+    const uint8_t colours[4][3] = {
+        {40, 200, 60},  // the key colour: in the wedge, as expected for its luma → kept
+        {0, 255, 0},    // I −71, Q −134: in the wedge, some 50 from the expected chroma → hole
+        {200, 60, 50},  // I 86, Q 26: outside → black, not a hole
+        {60, 60, 60},   // grey, I = Q = 0: on the boundary, outside → black
+    };
+    uint8_t plate[4 * 4], mask[4] = {9, 9, 9, 9};
+    for (int i = 0; i < 4; ++i) {
+        plate[i * 4] = colours[i][2], plate[i * 4 + 1] = colours[i][1], plate[i * 4 + 2] = colours[i][0];
+        plate[i * 4 + 3] = 77;
+    }
+    ASSERT_EQ(CpuExtractBack32bit(plate, mask, 4, 1, 16, 40, 200, 60, 150.0f, 290.0f), 1);
+    EXPECT_EQ(plate[1], 200);
+    EXPECT_EQ(mask[0], 0);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(plate[i * 4] + plate[i * 4 + 1] + plate[i * 4 + 2], 0) << i;
+    EXPECT_EQ(mask[1], 255);
+    EXPECT_EQ(mask[2], 0);
+    EXPECT_EQ(mask[3], 0);
+    EXPECT_EQ(plate[15], 77) << "the fourth byte is kept";
+    EXPECT_EQ(CpuExtractBack32bit(plate, nullptr, 4, 1, 16, 40, 200, 60, 150.0f, 290.0f), 0);
+}
+
 TEST_F(BackPlateTest, ContractionTreatsAZeroRedByteAsAHole) {
     // 4 × 3 plate of grey with one pixel whose red byte alone is 0.
     auto plate = FlatImage<uint8_t>(4, 3, 90, 90, 90, 7);
