@@ -7,8 +7,9 @@
 
 namespace {
 
+// The plate key's steps for the green screen.
 template <class Block>
-struct GreenScreen {
+struct GreenPlate {
     const Block& b;
     uint8_t KeyR = KeyByte(b.R1), KeyG = KeyByte(b.G1), KeyB = KeyByte(b.B1);
 
@@ -16,11 +17,11 @@ struct GreenScreen {
         CpuExtractBack32bit(plate, mask, w, h, row, KeyR, KeyG, KeyB, b.nHueSkin1, b.nHueBlue1);
     }
     void PreBlur(const Block* p) const { ChromaBlurBlock(p); }
-    void KeyWithPlate(const Block* p, const BlockPixel<Block>* plate) const {
-        if constexpr (sizeof(BlockPixel<Block>) == 1)
-            CpuMakeMaskGreenWithBG32bit(p, plate);
-        else
-            CpuMakeMaskGreenWithBG64bit(p, plate);
+    void KeyWithPlate(const COMPOSE_GREEN_Param* p, const uint8_t* plate) const {
+        CpuMakeMaskGreenWithBG32bit(p, plate);
+    }
+    void KeyWithPlate(const COMPOSE_GREEN_Param64* p, const uint16_t* plate) const {
+        CpuMakeMaskGreenWithBG64bit(p, plate);
     }
 };
 
@@ -52,11 +53,11 @@ int CpuChromaBlur64bit(const COMPOSE_GREEN_Param64* pParam) { return ChromaBlurB
 
 int CpuMakeMaskGreenRevIrr32bit(const COMPOSE_GREEN_Param* pParam) {
     if (!pParam) return 2;
-    return MakeMaskAgainstPlate(pParam, GreenScreen<COMPOSE_GREEN_Param>{*pParam});
+    return MakeMaskAgainstPlate(pParam, GreenPlate<COMPOSE_GREEN_Param>{*pParam});
 }
 int CpuMakeMaskGreenRevIrr64bit(const COMPOSE_GREEN_Param64* pParam) {
     if (!pParam) return 2;
-    return MakeMaskAgainstPlate(pParam, GreenScreen<COMPOSE_GREEN_Param64>{*pParam});
+    return MakeMaskAgainstPlate(pParam, GreenPlate<COMPOSE_GREEN_Param64>{*pParam});
 }
 
 bool GreenParamInRange(const COMPOSE_GREEN_Param& p) { return InRange(p); }
