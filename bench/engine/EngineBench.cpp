@@ -11,12 +11,24 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cstring>
 #include <string>
 
 namespace {
 
 constexpr int kW = 1920, kH = 1080;
+
+// The stand-in host takes every scratch handle fresh from the C heap, which
+// hands frame-sized blocks back to the system on release; keep them in the
+// heap so that the figures show the passes rather than the page faults of
+// mapping the same memory again for every frame.
+const int kWarmHeap = [] {
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    return 0;
+}();
 
 struct Frames {
     std::vector<uint8_t> src8, work8, dst8;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -44,19 +45,27 @@ int MaskBlur(int w, int h, T* image, int radius, int value, int threshold,
     const size_t n = static_cast<size_t>(w) * h;
     for (size_t i = 0; i < n; ++i) plane[i] = static_cast<T>(kMax - image[i * 4 + 3]);
     blurAlpha(w, h, plane, static_cast<float>(radius), 1.0f);
-    // Grow the blurred transparency: 4 d² / max, so half-way values reach full.
-    for (size_t i = 0; i < n; ++i) {
-        const T d = plane[i];
-        if (d != 0 && d != kMax) {
-            const float fd = d;
-            plane[i] = static_cast<T>(std::min(kMax, static_cast<int>(4.0f * fd * fd / fMax)));
-        }
-    }
+
+    // The per-pixel terms depend on one value each, so they are tabled once
+    // per call, computed exactly as they would be per pixel:
+    //   grown(d)  the blurred transparency grown to 4 d² / max, so half-way
+    //             values reach full (0 and max stay);
+    //   keep(d)   (1 − (v / 100) × grown / max) × max;
+    //   frac(a)   a / max.
+    // The reduction of alpha a is then a − T − keep(d) × frac(a), that is
+    // a × (v / 100) × (grown / max) − T.
     const float v = static_cast<float>(value), t = static_cast<float>(threshold);
+    std::vector<float> keep(kMax + 1), frac(kMax + 1);
+    for (int d = 0; d <= kMax; ++d) {
+        float g = static_cast<float>(d);
+        if (d != 0 && d != kMax) g = static_cast<float>(std::min(kMax, static_cast<int>(4.0f * g * g / fMax)));
+        keep[d] = (1.0f - (v / 100.0f) * g / fMax) * fMax;
+        frac[d] = static_cast<float>(d) / fMax;
+    }
     for (size_t i = 0; i < n; ++i) {
         T& alpha = image[i * 4 + 3];
-        const float a = alpha, d = plane[i];
-        const float r = a - t - (1.0f - (v / 100.0f) * d / fMax) * fMax * (a / fMax);
+        const float a = alpha;
+        const float r = a - t - keep[plane[i]] * frac[alpha];
         alpha = static_cast<T>(static_cast<int>(std::clamp(a + 0.499f - std::max(0.0f, r), 0.0f, fMax)));
     }
     return 1;
