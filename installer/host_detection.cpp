@@ -1,6 +1,5 @@
 #include "host_detection.h"
 
-#include "installer_mends.h"
 #include "registry_text.h"
 #include "win_api.h"
 
@@ -44,11 +43,9 @@ bool HasParentSegment(const std::string& path) {
     return false;
 }
 
-// Registry data taken as a path. The first release read any value as a zero-ended
-// string from a reused buffer, whatever its type or length.
-std::optional<std::string> PathValue(DWORD type, const BYTE* data, DWORD size, std::size_t bufferSize) {
-    if (Mends().stringValuesOnly) return RegistryString(type, data, size, false);
-    return std::string(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), bufferSize));
+// Registry data taken as a path: string types only, bounded by the length the registry returned.
+std::optional<std::string> PathValue(DWORD type, const BYTE* data, DWORD size) {
+    return RegistryString(type, data, size, false);
 }
 
 // Finds the value of this exact name among a key's values (260-byte name and data).
@@ -62,7 +59,7 @@ std::optional<std::string> FindPathValue(HKEY key, const char* wanted) {
         const LONG r = RegEnumValueA(key, index, name, &nameSize, nullptr, &type, data, &dataSize);
         if (r == ERROR_NO_MORE_ITEMS) break;
         if (r != ERROR_SUCCESS || std::strcmp(name, wanted) != 0) continue;
-        if (auto text = PathValue(type, data, dataSize, kNameSize)) return text;
+        if (auto text = PathValue(type, data, dataSize)) return text;
     }
     return std::nullopt;
 }
@@ -185,7 +182,7 @@ void HostDetection::DetectPremiereProByVersionKeys() {
             DWORD type = REG_NONE;
             std::optional<std::string> value;
             if (RegQueryValueExA(key, "PluginInstallPath", nullptr, &type, data, &size) == ERROR_SUCCESS)
-                value = PathValue(type, data, size, sizeof data);
+                value = PathValue(type, data, size);
             if (!value) {
                 RegCloseKey(key);
                 continue;
@@ -199,16 +196,11 @@ void HostDetection::DetectPremiereProByVersionKeys() {
 
 std::optional<std::string> HostDetection::AfterEffectsHostFolder(const std::string& path) const {
     if (path.empty()) return std::nullopt;
-    std::string base;
-    if (Mends().strictAfterEffectsExe) {
-        const std::string tail = std::string("\\") + kSupportFilesExe;
-        if (!EndsWith(path, tail) || HasParentSegment(path)) return std::nullopt;
-        base = path.substr(0, path.size() - tail.size());
-    } else {
-        const auto at = path.find(kSupportFilesExe);
-        if (at == std::string::npos) return std::nullopt;
-        base = at == 0 ? std::string() : path.substr(0, at - 1);
-    }
+    // Exactly "<host folder>\Support Files\AfterFX.exe": a path that merely contains it,
+    // or climbs out of a folder with "..", would put the plug-ins outside any host.
+    const std::string tail = std::string("\\") + kSupportFilesExe;
+    if (!EndsWith(path, tail) || HasParentSegment(path)) return std::nullopt;
+    const std::string base = path.substr(0, path.size() - tail.size());
     bool hostFolder = false;
     for (const auto& folder : m_aeFolder) hostFolder = hostFolder || base.find(folder) != std::string::npos;
     if (!hostFolder) return std::nullopt;

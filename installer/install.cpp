@@ -3,7 +3,6 @@
 // executables, and records each destination.
 #include "QuendrelManagerDlg.h"
 
-#include "installer_mends.h"
 #include "plugin_files.h"
 #include "win_api.h"
 
@@ -23,8 +22,8 @@ std::string FolderOf(const std::string& path) {
     return at == std::string::npos ? std::string() : path.substr(0, at + 1);
 }
 
-// One record, written once: as soon as the first file reaches its folder (or, in the
-// first release's way, after all copies).
+// One record, written as soon as the first file reaches its folder, so that a copy
+// stopped part-way leaves nothing uninstall cannot find; later writes are no-ops.
 struct PendingRecord {
     InstallPathRecord record;
     bool written = false;
@@ -64,7 +63,6 @@ void CQuendrelManagerDlg::OnBnClickedInstall() {
 }
 
 void CQuendrelManagerDlg::InstallPlugins() {
-    const bool recordEarly = Mends().recordOnFirstFile;
     std::string afterEffectsPath, premiereProPath;
     m_editAfterEffectsPath.GetWindowText(afterEffectsPath);
     m_editPremiereProPath.GetWindowText(premiereProPath);
@@ -75,7 +73,7 @@ void CQuendrelManagerDlg::InstallPlugins() {
 
     std::string aeFolder, effectsFolder, prFolder;
     if (afterEffectsValid) {
-        aeFolder = Mends().strictAfterEffectsExe ? *hostFolder + "\\Support Files\\" : FolderOf(afterEffectsPath);
+        aeFolder = *hostFolder + "\\Support Files\\";
         effectsFolder = aeFolder + "Plug-ins\\Effects\\";
     }
     if (premiereProValid) prFolder = FolderOf(premiereProPath);
@@ -96,15 +94,14 @@ void CQuendrelManagerDlg::InstallPlugins() {
 
     // A destination whose record could not be read back would leave files behind that
     // uninstall never finds.
-    if (Mends().refuseLongDestination &&
-        ((afterEffectsValid && effectsFolder.size() > kLongestRecordableFolder) ||
+    if (((afterEffectsValid && effectsFolder.size() > kLongestRecordableFolder) ||
          prRecord.record.folder.size() > kLongestRecordableFolder))
         return ShowError(kInvalidDestination);
 
     // Copies a plug-in into a recorded folder; the record follows the first file there.
     auto copyRecorded = [&](PendingRecord& record, const char* file, const std::string& from) -> const char* {
         if (!CopyPluginFile(record.record.folder, file, from, true)) return kCopyFailed;
-        if (recordEarly && !record.Write()) return kUnexpected;
+        if (!record.Write()) return kUnexpected;
         return nullptr;
     };
 

@@ -1,6 +1,5 @@
 #include "install_path_record.h"
 
-#include "installer_mends.h"
 #include "registry_text.h"
 #include "win_api.h"
 
@@ -43,7 +42,7 @@ bool SetRecord(std::int32_t hostIndex, const BYTE* data, DWORD size) {
 
 bool WriteInstallPathRecord(InstallPathRecord record) {
     // A folder too long to be read back would leave files that nothing can find.
-    if (Mends().refuseLongDestination && record.folder.size() > kLongestRecordableFolder) return false;
+    if (record.folder.size() > kLongestRecordableFolder) return false;
     return SetRecord(record.hostIndex, reinterpret_cast<const BYTE*>(record.folder.c_str()),
                      static_cast<DWORD>(record.folder.size() + 1));
 }

@@ -1,14 +1,8 @@
 #include "registry_text.h"
 
-#include "installer_mends.h"
 #include "win_registry.h"
 
 #include <algorithm>
-
-InstallerMends& Mends() {
-    static InstallerMends mends;
-    return mends;
-}
 
 std::optional<std::string> RegistryString(DWORD type, const BYTE* data, DWORD size, bool requireTerminator) {
     if (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ) return std::nullopt;

@@ -1,7 +1,6 @@
 // Status and uninstall: what the records say is installed, and removing it again.
 #include "QuendrelManagerDlg.h"
 
-#include "installer_mends.h"
 #include "plugin_files.h"
 #include "resource.h"
 #include "win_api.h"
@@ -54,7 +53,6 @@ void CQuendrelManagerDlg::OnBnClickedUninstall() {
 }
 
 bool CQuendrelManagerDlg::RemoveAfterEffectsPlugins() {
-    const bool keep = Mends().keepRecordsOverFiles;
     bool result = true;
     std::array<std::string, kAfterEffectsGenerations> recorded, entries;
     for (int g = 0; g < kAfterEffectsGenerations; ++g) recorded[g] = entries[g] = ReadInstallPathRecord(AfterEffectsRecordIndex(g));
@@ -73,14 +71,13 @@ bool CQuendrelManagerDlg::RemoveAfterEffectsPlugins() {
             folderCleared[entries[g]] = cleared;
         }
         // A record whose files remain is kept, so that a later uninstall finds them.
-        if (keep && !recorded[g].empty() && !folderCleared[recorded[g]]) continue;
-        if (!ClearInstallPathRecord({AfterEffectsRecordIndex(g), ""}) && keep) result = false;
+        if (!recorded[g].empty() && !folderCleared[recorded[g]]) continue;
+        if (!ClearInstallPathRecord({AfterEffectsRecordIndex(g), ""})) result = false;
     }
     return result;
 }
 
 bool CQuendrelManagerDlg::RemovePremierePlugins() {
-    const bool keep = Mends().keepRecordsOverFiles;
     bool result = true;
     bool uncertain = false;
     // Generations from CC on share one MediaCore folder and are each processed: the
@@ -90,15 +87,14 @@ bool CQuendrelManagerDlg::RemovePremierePlugins() {
         const std::string folder = ReadInstallPathRecord(index);
         bool cleared = true;
         if (folder == "Uncertainty") {
-            // A destination that is not known: nothing to delete.
-            if (!Mends().uncertaintyKeepsResult) result = true;
+            // A destination that is not known: nothing to delete, and the result stands.
             uncertain = true;
         } else if (!folder.empty()) {
             for (const char* file : {kGreenGpu, kBlueGpu})
                 if (!DeleteFileIfExists(folder, file)) cleared = false;
             if (!cleared) result = false;
         }
-        if (keep && !cleared) continue;
+        if (!cleared) continue;  // kept while its files remain
         if (!ClearInstallPathRecord({index, ""})) result = false;
     }
     if (uncertain) ShowError(kPremiereUnknown);

@@ -71,72 +71,65 @@ Block BlueBlock(uint16_t shadow) {
     return p;
 }
 
-void Count(benchmark::State& state) {
+template <class T>
+std::vector<T>& Src(Frames& f);
+template <>
+std::vector<uint8_t>& Src(Frames& f) { return f.src8; }
+template <>
+std::vector<uint16_t>& Src(Frames& f) { return f.src16; }
+template <class T>
+std::vector<T>& Dst(Frames& f);
+template <>
+std::vector<uint8_t>& Dst(Frames& f) { return f.dst8; }
+template <>
+std::vector<uint16_t>& Dst(Frames& f) { return f.dst16; }
+template <class T>
+const T* Plate(Frames& f);
+template <>
+const uint8_t* Plate(Frames& f) { return f.plate8.data(); }
+template <>
+const uint16_t* Plate(Frames& f) { return f.plate16.data(); }
+
+// One key entry point on one frame; the argument is the shadow: 100 keeps the
+// alpha linear, 80 builds and uses the shadow curve (65536 entries in 16 bits,
+// made on every call). Time is per frame; MPix counts megapixels a second.
+template <class Block, class T, class Key>
+void KeyFrame(benchmark::State& state, Frames& (*frames)(), Block (*block)(uint16_t), Key key) {
+    Frames& f = frames();
+    Block p = block(static_cast<uint16_t>(state.range(0)));
+    p.pOrg = Src<T>(f).data();
+    p.pDst = Dst<T>(f).data();
+    const T* plate = Plate<T>(f);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(key(&p, plate));
+        benchmark::ClobberMemory();
+    }
     state.counters["MPix"] = benchmark::Counter(double(kW) * kH / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-template <class Block, class T, class F>
-void Run(benchmark::State& state, Block p, const std::vector<T>& src, std::vector<T>& dst, F key) {
-    p.pOrg = const_cast<T*>(src.data());
-    p.pDst = dst.data();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(key(&p));
-        benchmark::ClobberMemory();
-    }
-    Count(state);
+template <class Block, class T, class Key>
+void Register(const char* name, Frames& (*frames)(), Block (*block)(uint16_t), Key key) {
+    benchmark::RegisterBenchmark(name, [=](benchmark::State& state) { KeyFrame<Block, T>(state, frames, block, key); })
+        ->Arg(100)
+        ->Arg(80)
+        ->Unit(benchmark::kMillisecond);
 }
 
-void BM_GreenKey8(benchmark::State& state) {
-    Frames& f = Green();
-    Run(state, GreenBlock<COMPOSE_GREEN_Param>(uint16_t(state.range(0))), f.src8, f.dst8,
-        [](auto* p) { return CpuMakeMaskGreen32bit(p); });
-}
-void BM_GreenKey16(benchmark::State& state) {
-    Frames& f = Green();
-    Run(state, GreenBlock<COMPOSE_GREEN_Param64>(uint16_t(state.range(0))), f.src16, f.dst16,
-        [](auto* p) { return CpuMakeMaskGreen64bit(p); });
-}
-void BM_GreenKeyWithBG8(benchmark::State& state) {
-    Frames& f = Green();
-    Run(state, GreenBlock<COMPOSE_GREEN_Param>(uint16_t(state.range(0))), f.src8, f.dst8,
-        [&](auto* p) { return CpuMakeMaskGreenWithBG32bit(p, f.plate8.data()); });
-}
-void BM_GreenKeyWithBG16(benchmark::State& state) {
-    Frames& f = Green();
-    Run(state, GreenBlock<COMPOSE_GREEN_Param64>(uint16_t(state.range(0))), f.src16, f.dst16,
-        [&](auto* p) { return CpuMakeMaskGreenWithBG64bit(p, f.plate16.data()); });
-}
-void BM_BlueKey8(benchmark::State& state) {
-    Frames& f = Blue();
-    Run(state, BlueBlock<COMPOSE_BLUE_Param>(uint16_t(state.range(0))), f.src8, f.dst8,
-        [](auto* p) { return CpuMakeMaskBlue32bit(p); });
-}
-void BM_BlueKey16(benchmark::State& state) {
-    Frames& f = Blue();
-    Run(state, BlueBlock<COMPOSE_BLUE_Param64>(uint16_t(state.range(0))), f.src16, f.dst16,
-        [](auto* p) { return CpuMakeMaskBlue64bit(p); });
-}
-void BM_BlueKeyWithBG8(benchmark::State& state) {
-    Frames& f = Blue();
-    Run(state, BlueBlock<COMPOSE_BLUE_Param>(uint16_t(state.range(0))), f.src8, f.dst8,
-        [&](auto* p) { return CpuMakeMaskBlueWithBG32bit(p, f.plate8.data()); });
-}
-void BM_BlueKeyWithBG16(benchmark::State& state) {
-    Frames& f = Blue();
-    Run(state, BlueBlock<COMPOSE_BLUE_Param64>(uint16_t(state.range(0))), f.src16, f.dst16,
-        [&](auto* p) { return CpuMakeMaskBlueWithBG64bit(p, f.plate16.data()); });
-}
+using G8 = COMPOSE_GREEN_Param;
+using G16 = COMPOSE_GREEN_Param64;
+using B8 = COMPOSE_BLUE_Param;
+using B16 = COMPOSE_BLUE_Param64;
 
-// Argument: shadow; 100 keeps alpha linear, 80 builds and uses the shadow curve
-// (65536 entries in 16 bits, made on every call).
-#define KEY_BENCH(fn) BENCHMARK(fn)->Arg(100)->Arg(80)->Unit(benchmark::kMillisecond)
-KEY_BENCH(BM_GreenKey8);
-KEY_BENCH(BM_GreenKey16);
-KEY_BENCH(BM_GreenKeyWithBG8);
-KEY_BENCH(BM_GreenKeyWithBG16);
-KEY_BENCH(BM_BlueKey8);
-KEY_BENCH(BM_BlueKey16);
-KEY_BENCH(BM_BlueKeyWithBG8);
-KEY_BENCH(BM_BlueKeyWithBG16);
+const bool registered = [] {
+    Register<G8, uint8_t>("green8", Green, GreenBlock<G8>, [](auto* p, auto*) { return CpuMakeMaskGreen32bit(p); });
+    Register<G16, uint16_t>("green16", Green, GreenBlock<G16>, [](auto* p, auto*) { return CpuMakeMaskGreen64bit(p); });
+    Register<G8, uint8_t>("green8_plate", Green, GreenBlock<G8>, CpuMakeMaskGreenWithBG32bit);
+    Register<G16, uint16_t>("green16_plate", Green, GreenBlock<G16>, CpuMakeMaskGreenWithBG64bit);
+    Register<B8, uint8_t>("blue8", Blue, BlueBlock<B8>, [](auto* p, auto*) { return CpuMakeMaskBlue32bit(p); });
+    Register<B16, uint16_t>("blue16", Blue, BlueBlock<B16>, [](auto* p, auto*) { return CpuMakeMaskBlue64bit(p); });
+    Register<B8, uint8_t>("blue8_plate", Blue, BlueBlock<B8>, CpuMakeMaskBlueWithBG32bit);
+    Register<B16, uint16_t>("blue16_plate", Blue, BlueBlock<B16>, CpuMakeMaskBlueWithBG64bit);
+    return true;
+}();
 
 }  // namespace

@@ -51,11 +51,6 @@ TEST_F(DetectionTest, AValueThatIsNoStringIsNotTakenAsAPath) {
     detection.DetectAfterEffects();
     EXPECT_EQ(detection.m_aeExePath[16], "");
     EXPECT_EQ(detection.m_aeExePath[15], "C:\\AE\\AfterFX.exe");
-
-    Mends().stringValuesOnly = false;  // the first release
-    detection.DetectAfterEffects();
-    EXPECT_EQ(detection.m_aeExePath[16], "C:\\AfterFX.exe");
-    EXPECT_EQ(detection.m_aeExePath[15], "C:\\AE\\" + std::string(94, 'x') + "AfterFX.exe");
 }
 
 struct PremiereCase {

@@ -6,7 +6,6 @@
 #include "afx_driver.h"
 #include "demo_machine.h"
 #include "install_path_record.h"
-#include "installer_mends.h"
 #include "temp_root.h"
 #include "win_api.h"
 #include "win_standin.h"
@@ -22,13 +21,11 @@ protected:
     qnwin::testing::TempRoot root;
 
     void SetUp() override {
-        Mends() = InstallerMends{};
         qnmfc::ResetFramework();
     }
     void TearDown() override {
         // Every key the installer opens is closed again.
         EXPECT_EQ(qnwin::OpenKeyCount(), 0u);
-        Mends() = InstallerMends{};
         qnmfc::ResetFramework();
     }
 

@@ -1,5 +1,4 @@
-// The faults of the installer's first release, each shown mended and, with its mend
-// turned off, shown as it was.
+// Faults an earlier installer had, each pinned by a test that fails on the old behaviour.
 #include "installer_fixture.h"
 #include "resource.h"
 
@@ -40,66 +39,44 @@ TEST_F(MendsTest, ACopyStoppedPartWayIsRecordedSoUninstallFindsIt) {
     EXPECT_FALSE(Exists(kMediaCore + "QuendrelMovieGreenGPU.aex"));
 }
 
-TEST_F(MendsTest, FirstRelease_ACopyStoppedPartWayLeftAFileNoRecordNames) {
-    Mends().recordOnFirstFile = false;
-    qnwin::InjectFault({qnwin::Call::CopyFile, "QuendrelMovieBlueGPU.aex"});
-    auto dialog = OpenDialog();
-    Install(*dialog);
-    EXPECT_TRUE(Exists(kMediaCore + "QuendrelMovieGreenGPU.aex"));
-    EXPECT_FALSE(StoredRecord("PremiereProCS18_Path"));
-    EXPECT_EQ(Text(*dialog, IDC_STATUS_TEXT), kNotInstalled);
-}
-
 // A read-only plug-in cannot be deleted; its record must outlive the failure.
 TEST_F(MendsTest, ARecordStaysWhileItsFilesRemain) {
-    for (bool mended : {true, false}) {
-        SCOPED_TRACE(mended ? "mended" : "first release");
-        Mends().keepRecordsOverFiles = mended;
-        auto dialog = OpenDialog();
-        Install(*dialog);
-        qnwin::SetReadOnly(kEffects + "Mortavine.aex", true);
-        qnwin::ClearMessageBoxes();
-        ASSERT_TRUE(dialog->Click(IDC_UNINSTALL));
-        EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{kConfirmUninstall, kRemoveFailed}));
-        EXPECT_TRUE(Exists(kEffects + "Mortavine.aex"));
-        EXPECT_EQ(StoredRecord("AfterEffectsCS18_Path"), mended ? kEffects + '\0' : "");
-        EXPECT_EQ(StoredRecord("PremiereProCS18_Path"), "");  // its files went
-        EXPECT_EQ(Text(*dialog, IDC_STATUS_TEXT), mended ? kInstalled : kNotInstalled);
-        qnwin::SetReadOnly(kEffects + "Mortavine.aex", false);
-    }
+    auto dialog = OpenDialog();
+    Install(*dialog);
+    qnwin::SetReadOnly(kEffects + "Mortavine.aex", true);
+    qnwin::ClearMessageBoxes();
+    ASSERT_TRUE(dialog->Click(IDC_UNINSTALL));
+    EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{kConfirmUninstall, kRemoveFailed}));
+    EXPECT_TRUE(Exists(kEffects + "Mortavine.aex"));
+    EXPECT_EQ(StoredRecord("AfterEffectsCS18_Path"), kEffects + '\0');
+    EXPECT_EQ(StoredRecord("PremiereProCS18_Path"), "");  // its files went
+    EXPECT_EQ(Text(*dialog, IDC_STATUS_TEXT), kInstalled);
+    qnwin::SetReadOnly(kEffects + "Mortavine.aex", false);
 }
 
 TEST_F(MendsTest, ARecordThatCannotBeClearedIsAFailedUninstall) {
-    for (bool mended : {true, false}) {
-        SCOPED_TRACE(mended ? "mended" : "first release");
-        Mends().keepRecordsOverFiles = mended;
-        auto dialog = OpenDialog();
-        Install(*dialog);
-        qnwin::ClearMessageBoxes();
-        qnwin::InjectFault({qnwin::Call::RegSetValue, "AfterEffectsCS18_Path", 0, 1});
-        ASSERT_TRUE(dialog->Click(IDC_UNINSTALL));
-        EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{kConfirmUninstall, mended ? kRemoveFailed : kUninstalled}));
-        EXPECT_EQ(Text(*dialog, IDC_STATUS_TEXT), kInstalled);  // the record is still there
-        qnwin::ClearFaults();
-        ClearInstallPathRecord({24, ""});
-    }
+    auto dialog = OpenDialog();
+    Install(*dialog);
+    qnwin::ClearMessageBoxes();
+    qnwin::InjectFault({qnwin::Call::RegSetValue, "AfterEffectsCS18_Path", 0, 1});
+    ASSERT_TRUE(dialog->Click(IDC_UNINSTALL));
+    EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{kConfirmUninstall, kRemoveFailed}));
+    EXPECT_EQ(Text(*dialog, IDC_STATUS_TEXT), kInstalled);  // the record is still there
+    qnwin::ClearFaults();
+    ClearInstallPathRecord({24, ""});
 }
 
 TEST_F(MendsTest, AnUncertaintyRecordDoesNotTurnAFailureIntoSuccess) {
-    for (bool mended : {true, false}) {
-        SCOPED_TRACE(mended ? "mended" : "first release");
-        Mends().uncertaintyKeepsResult = mended;
-        qnwin::MakeFile(kMediaCore + "QuendrelMovieGreenGPU.aex", "g");
-        qnwin::SetReadOnly(kMediaCore + "QuendrelMovieGreenGPU.aex", true);
-        ASSERT_TRUE(WriteInstallPathRecord({36, kMediaCore}));     // 2022: its deletion fails
-        ASSERT_TRUE(WriteInstallPathRecord({37, "Uncertainty"}));  // 2023, processed after it
-        auto dialog = OpenDialog();
-        ASSERT_TRUE(dialog->Click(IDC_UNINSTALL));
-        EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{kConfirmUninstall, kPremiereUnknown,
-                                                         mended ? kRemoveFailed : kUninstalled}));
-        EXPECT_EQ(StoredRecord("PremiereProCS17_Path"), "");
-        qnwin::SetReadOnly(kMediaCore + "QuendrelMovieGreenGPU.aex", false);
-    }
+    qnwin::MakeFile(kMediaCore + "QuendrelMovieGreenGPU.aex", "g");
+    qnwin::SetReadOnly(kMediaCore + "QuendrelMovieGreenGPU.aex", true);
+    ASSERT_TRUE(WriteInstallPathRecord({36, kMediaCore}));     // 2022: its deletion fails
+    ASSERT_TRUE(WriteInstallPathRecord({37, "Uncertainty"}));  // 2023, processed after it
+    auto dialog = OpenDialog();
+    ASSERT_TRUE(dialog->Click(IDC_UNINSTALL));
+    EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{kConfirmUninstall, kPremiereUnknown,
+                                                     kRemoveFailed}));
+    EXPECT_EQ(StoredRecord("PremiereProCS17_Path"), "");
+    qnwin::SetReadOnly(kMediaCore + "QuendrelMovieGreenGPU.aex", false);
 }
 
 TEST_F(MendsTest, OnlyAHostsOwnExecutableIsAccepted) {
@@ -113,23 +90,16 @@ TEST_F(MendsTest, OnlyAHostsOwnExecutableIsAccepted) {
     qnwin::MakeFolder("C:\\Temp\\Support Files\\Plug-ins\\Effects");
     for (const auto& path : {middle, escape}) {
         SCOPED_TRACE(path);
-        for (bool mended : {true, false}) {
-            Mends().strictAfterEffectsExe = mended;
-            auto dialog = OpenDialog();
-            ASSERT_TRUE(dialog->Click(kRadio2024));
-            EXPECT_EQ(dialog->IsValidAfterEffectsExe(path), !mended);
-        }
+        auto dialog = OpenDialog();
+        ASSERT_TRUE(dialog->Click(kRadio2024));
+        EXPECT_FALSE(dialog->IsValidAfterEffectsExe(path));
     }
-    // What the first release then did with the escaping path: plug-ins copied outside
-    // any host.
-    Mends().strictAfterEffectsExe = false;
-    auto dialog = OpenDialog();
-    Install(*dialog, escape);
-    EXPECT_TRUE(Exists("C:\\Temp\\Support Files\\Plug-ins\\Effects\\Mortavine.aex"));
-    Mends().strictAfterEffectsExe = true;
+    auto escapeDialog = OpenDialog();
+    Install(*escapeDialog, escape);
+    EXPECT_FALSE(Exists("C:\\Temp\\Support Files\\Plug-ins\\Effects\\Mortavine.aex"));
     qnwin::ClearMessageBoxes();
-    auto mendedDialog = OpenDialog();
-    Install(*mendedDialog, middle);
+    auto dialog = OpenDialog();
+    Install(*dialog, middle);
     EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{kInvalidAfterEffects, kInstalledOk}));
     EXPECT_FALSE(Exists(std::string(demo::kAe2024Folder) + "AfterFX.exe.old\\Plug-ins"));
 }
@@ -150,13 +120,6 @@ TEST_F(MendsTest, ADestinationTooLongToRecordIsRefusedBeforeCopying) {
     Install(*dialog, exe);
     EXPECT_EQ(TakeBoxes(), std::vector<std::string>{kInvalidDestination});
     EXPECT_FALSE(Exists(effects + "Mortavine.aex"));
-
-    Mends().refuseLongDestination = false;  // the first release: copied, recorded unreadably
-    auto old = OpenDialog();
-    Install(*old, exe);
-    EXPECT_TRUE(Exists(effects + "Mortavine.aex"));
-    EXPECT_EQ(ReadInstallPathRecord(24), "");
-    EXPECT_EQ(Text(*old, IDC_STATUS_TEXT), kNotInstalled);
 }
 
 }  // namespace

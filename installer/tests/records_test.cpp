@@ -62,10 +62,6 @@ TEST_F(InstallerTest, AFolderTooLongToReadBackIsNotWritten) {
     const std::string tooLong(999, 'b');
     EXPECT_FALSE(WriteInstallPathRecord({24, tooLong}));
     EXPECT_EQ(ReadInstallPathRecord(24), longest);
-
-    Mends().refuseLongDestination = false;  // the first release: written, then unreadable
-    EXPECT_TRUE(WriteInstallPathRecord({24, tooLong}));
-    EXPECT_EQ(ReadInstallPathRecord(24), "");
 }
 
 TEST_F(InstallerTest, RecordsCannotBeWrittenWithoutAdministratorRights) {

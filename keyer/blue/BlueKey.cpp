@@ -63,10 +63,8 @@ struct BlueGeometry {
 
 template <class Px, class Block>
 int MakeMaskBlue(const Block* pParam, const typename Px::T* pPlate, bool withPlate) {
-    if (!pParam) return MakeMask_InvalidParam;
-    const size_t count = static_cast<size_t>(pParam->nW) * pParam->nH;
-    if (count == 0) return MakeMask_Done;
-    if (!pParam->pOrg || !pParam->pDst || (withPlate && !pPlate)) return MakeMask_InvalidParam;
+    size_t count;
+    if (const int rc = CheckKeyBlock(pParam, pPlate, withPlate, count); rc != 0 || count == 0) return rc;
 
     // Unlike the green plate key, the blue one keeps the main key's bands.
     const KeySettings<Px> ks(pParam->nBackRange, pParam->nBackShadow, pParam->nDespill, 5.0f, 20.0f);

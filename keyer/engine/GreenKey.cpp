@@ -82,10 +82,8 @@ struct GreenGeometry {
 // is only an estimate, so the bands widen to 10 and 25.
 template <class Px, class Block>
 int MakeMaskGreen(const Block* pParam, const typename Px::T* pPlate, bool withPlate) {
-    if (!pParam) return MakeMask_InvalidParam;
-    const size_t count = static_cast<size_t>(pParam->nW) * pParam->nH;
-    if (count == 0) return MakeMask_Done;
-    if (!pParam->pOrg || !pParam->pDst || (withPlate && !pPlate)) return MakeMask_InvalidParam;
+    size_t count;
+    if (const int rc = CheckKeyBlock(pParam, pPlate, withPlate, count); rc != 0 || count == 0) return rc;
 
     const KeySettings<Px> ks(pParam->nBGRange1, pParam->nShadow1, pParam->nDespillGray1,
                              withPlate ? 10.0f : 5.0f, withPlate ? 25.0f : 20.0f);

@@ -283,6 +283,20 @@ inline void KeyPixel(const KeySettings<Px>& ks, const Geo& geo, const Axis& ax, 
     dst[3] = ks.Alpha(q * Px::kMax);
 }
 
+// Checks a key block before its frame is keyed: MakeMask 2 (invalid) for a
+// null block, or for null buffers (or a missing plate) under a non-empty frame;
+// else 0 with `count` the number of pixels, 0 for an empty frame.
+template <class Block, class T>
+int CheckKeyBlock(const Block* pParam, const T* pPlate, bool withPlate, size_t& count) {
+    count = 0;
+    if (!pParam) return 2;
+    const size_t n = static_cast<size_t>(pParam->nW) * pParam->nH;
+    if (n == 0) return 0;
+    if (!pParam->pOrg || !pParam->pDst || (withPlate && !pPlate)) return 2;
+    count = n;
+    return 0;
+}
+
 // Keys n pixels with a constant key colour (plate == nullptr) or with the key
 // colour of the plate pixel at the same place, whose luma + 1.5 is the key luma.
 template <class Px, class Geo>

@@ -23,8 +23,8 @@ struct PF_ColorParamSuite1 {
 #define kPFWorldSuite "PF World Suite"
 #define kPFWorldSuiteVersion2 2
 enum PF_PixelFormat : A_long {
-    PF_PixelFormat_ARGB32 = 1,   // 8 bits a channel
-    PF_PixelFormat_ARGB64 = 2,   // 16 bits a channel
+    PF_PixelFormat_ARGB32 = 0x62677261,  // 8 bits a channel (the host's code)
+    PF_PixelFormat_ARGB64 = 0x36316561,  // 16 bits a channel (the host's code)
     PF_PixelFormat_ARGB128 = 3,  // 32-bit float
     PF_PixelFormat_BGRA32 = 4,   // Premiere's own 8-bit order
     PF_PixelFormat_INVALID = 0,

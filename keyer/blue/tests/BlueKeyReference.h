@@ -50,15 +50,7 @@ inline Result key(const Settings& s, double R, double G, double B, greenref::Yiq
                        (dist < 20 && pos < 1);
     if (!keyed) return {srcB, srcG, srcR, full, "foreground"};
 
-    auto kneeOf = [&](double v) { return v <= 0 ? 0.0 : (v < knee ? v / knee : 1.0); };
-    const int grey = static_cast<int>(160 * top / 255);
-    if (dist < 5 && pos < range) {
-        if (Y >= Yk) return {grey, grey, grey, 0, "screen"};
-        const double f = kneeOf((Yk - Y) / (Yk + 50));
-        const int al = greenref::storeAlpha(std::min(f * top, top), s.shadow, top);
-        const int c = al ? 0 : grey;
-        return {c, c, c, al, "shadow"};
-    }
+    if (dist < 5 && pos < range) return greenref::screen(Y, Yk, knee, s.shadow, top);
 
     const V n = a > 0 ? nMinus : nPlus;
     const V Pc = P + dot(u, Sp - P) * u;
@@ -81,24 +73,7 @@ inline Result key(const Settings& s, double R, double G, double B, greenref::Yiq
         IQ = f * Z + (1 - f) * X;
         branch += "outer";
     }
-    const double m = F(A);
-    double q = std::clamp(m <= range ? 0 : (m < 1 ? (m - range) / (1 - range) : 1), 0.0, 1.0);
-    double T;
-    if (q > 0) {
-        T = std::clamp(std::pow((100 + Y) / std::pow(Yk + 100, 1 - q), 1 / q) - 100, -50.0, 370.0);
-    } else {
-        T = Y == Yk ? Y : (Y < Yk ? -50 : 370);
-    }
-    if (T < Yk && Y != Yk) q = (Y - Yk) / (T - Yk);
-    q = kneeOf(q);
-    double Lm = 160, I = 0, Q = 0;
-    if (q != 0) Lm = std::clamp(std::min(T, Y), 0.0, 255.0), I = IQ.x, Q = IQ.y;
-    auto chan = [&](double v) {
-        if (top == 255) return std::clamp(static_cast<int>(v + 0.5), 0, 255);
-        return std::clamp(static_cast<int>(v * 257 + 0.5), 0, 65535);
-    };
-    return {chan(Lm - 1.108 * I + 1.705 * Q), chan(Lm - 0.272 * I - 0.647 * Q), chan(0.956 * I + Lm + 0.62 * Q),
-            greenref::storeAlpha(q * top, s.shadow, top), branch};
+    return greenref::finish(F(A), range, knee, Y, Yk, IQ, s.shadow, top, false, branch);
 }
 
 }  // namespace blueref

@@ -1,5 +1,6 @@
 #include "BlueKey.h"
 #include "BlueKeyReference.h"
+#include "KeyTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,9 @@
 namespace {
 
 using blueref::Settings;
-
-struct Rgb {
-    int r, g, b;
-};
-using Bgra = std::array<int, 4>;
+using keytest::Bgra;
+using keytest::Rgb;
+using keytest::Times257;
 
 const Rgb kKey{30, 60, 200};
 
@@ -32,39 +31,24 @@ void Configure(Block& p, const Settings& s, Rgb key) {
     p.nBackShadow = static_cast<uint16_t>(s.shadow);
 }
 
-// Keys a row of pixels in either depth (components already on the depth's
-// scale); with a plate row, against the plate.
-template <class T, class Block>
-std::vector<Bgra> Key(const Settings& s, Rgb key, const std::vector<Rgb>& px, const std::vector<Rgb>* plate) {
-    std::vector<T> src, dst(px.size() * 4, T(0xEE)), pl;
-    for (const Rgb& c : px) src.insert(src.end(), {T(c.b), T(c.g), T(c.r), T(7)});
-    if (plate)
-        for (const Rgb& c : *plate) pl.insert(pl.end(), {T(c.b), T(c.g), T(c.r), T(0)});
-    Block p{};
-    p.pOrg = src.data();
-    p.pDst = dst.data();
-    p.nW = static_cast<uint16_t>(px.size());
-    p.nH = 1;
-    Configure(p, s, key);
-    int rc;
-    if constexpr (sizeof(T) == 1) rc = plate ? CpuMakeMaskBlueWithBG32bit(&p, pl.data()) : CpuMakeMaskBlue32bit(&p);
-    else rc = plate ? CpuMakeMaskBlueWithBG64bit(&p, pl.data()) : CpuMakeMaskBlue64bit(&p);
-    EXPECT_EQ(rc, 0);
-    std::vector<Bgra> out;
-    for (size_t i = 0; i < px.size(); ++i) out.push_back({dst[4 * i], dst[4 * i + 1], dst[4 * i + 2], dst[4 * i + 3]});
-    return out;
-}
-
+// Keys a row of pixels (components and key on the depth's scale); with a
+// plate row, against the plate.
 std::vector<Bgra> Key8(const Settings& s, Rgb key, const std::vector<Rgb>& px,
                        const std::vector<Rgb>* plate = nullptr) {
-    return Key<uint8_t, COMPOSE_BLUE_Param>(s, key, px, plate);
+    return keytest::KeyRow<uint8_t, COMPOSE_BLUE_Param>(
+        px, plate, [&](COMPOSE_BLUE_Param& p) { Configure(p, s, key); },
+        [](const COMPOSE_BLUE_Param* p, const uint8_t* pl) {
+            return pl ? CpuMakeMaskBlueWithBG32bit(p, pl) : CpuMakeMaskBlue32bit(p);
+        });
 }
 std::vector<Bgra> Key16(const Settings& s, Rgb key, const std::vector<Rgb>& px,
                         const std::vector<Rgb>* plate = nullptr) {
-    return Key<uint16_t, COMPOSE_BLUE_Param64>(s, key, px, plate);
+    return keytest::KeyRow<uint16_t, COMPOSE_BLUE_Param64>(
+        px, plate, [&](COMPOSE_BLUE_Param64& p) { Configure(p, s, key); },
+        [](const COMPOSE_BLUE_Param64* p, const uint16_t* pl) {
+            return pl ? CpuMakeMaskBlueWithBG64bit(p, pl) : CpuMakeMaskBlue64bit(p);
+        });
 }
-
-Rgb Times257(Rgb c) { return {c.r * 257, c.g * 257, c.b * 257}; }
 
 TEST(BlueSpillCurve, RampsAndPlateau) {
     float spill[256];
@@ -147,45 +131,19 @@ class BlueKeySweep : public ::testing::TestWithParam<SweepCase> {};
 
 template <bool kWide>
 void Sweep(const SweepCase& sc) {
-    const int tol = kWide ? 2 * 257 : 3;
-    const double top = kWide ? 65535 : 255, in = kWide ? 257.0 : 1.0;
-    std::vector<Rgb> px, plate;
-    for (int r = 0; r < 256; r += 9)
-        for (int g = 0; g < 256; g += 9)
-            for (int b = 0; b < 256; b += 9) px.push_back({r, g, b});
-    for (size_t i = 0; i < px.size(); ++i)
-        plate.push_back({kKey.r + int(i % 9) - 4, kKey.g + int(i % 13) - 6, kKey.b + int(i % 11) - 5});
-    auto widen = [](std::vector<Rgb> v) {
-        for (Rgb& c : v) c = {c.r * 257 + c.r % 3 * 40, c.g * 257 + c.g % 3 * 40, c.b * 257 + c.b % 3 * 40};
-        return v;
-    };
-    const std::vector<Rgb> src = kWide ? widen(px) : px, pl = kWide ? widen(plate) : plate;
-    const Rgb key = kWide ? widen({kKey})[0] : kKey;
-    std::vector<Bgra> got;
-    for (size_t at = 0; at < src.size(); at += 4000) {
-        const size_t end = std::min(src.size(), at + 4000);
-        const std::vector<Rgb> part(src.begin() + at, src.begin() + end), ppart(pl.begin() + at, pl.begin() + end);
-        const auto g = kWide ? Key16(sc.s, key, part, sc.plate ? &ppart : nullptr)
-                             : Key8(sc.s, key, part, sc.plate ? &ppart : nullptr);
-        got.insert(got.end(), g.begin(), g.end());
-    }
-    const greenref::Yiq k = greenref::yiq(key.r / in, key.g / in, key.b / in);
-    int bad = 0;
-    for (size_t i = 0; i < src.size(); ++i) {
-        const Rgb c = src[i];
-        const greenref::Yiq pk = greenref::yiq(pl[i].r / in, pl[i].g / in, pl[i].b / in);
-        const auto ref = blueref::key(sc.s, c.r / in, c.g / in, c.b / in, k, sc.plate ? &pk : nullptr, top, c.b, c.g,
-                                      c.r);
-        const Bgra want{ref.b, ref.g, ref.r, ref.a};
-        // Colour under an alpha within rounding of 0 is not seen (grey or not).
-        for (int ch = ref.a > tol ? 0 : 3; ch < 4; ++ch) {
-            if (std::abs(got[i][ch] - want[ch]) > tol && bad++ < 5) {
-                ADD_FAILURE() << ref.branch << " pixel " << c.r << "," << c.g << "," << c.b << " channel " << ch
-                              << " got " << got[i][ch] << " want " << want[ch];
-            }
-        }
-    }
-    EXPECT_EQ(bad, 0);
+    const keytest::SweepFrame frame(kKey, kWide);
+    const auto got = frame.Key(sc.plate, [&](const std::vector<Rgb>& px, const std::vector<Rgb>* plate) {
+        return kWide ? Key16(sc.s, frame.key, px, plate) : Key8(sc.s, frame.key, px, plate);
+    });
+    const double in = frame.in;
+    const greenref::Yiq k = greenref::yiq(frame.key.r / in, frame.key.g / in, frame.key.b / in);
+    keytest::ExpectNear(got, kWide ? 2 * 257 : 3, [&](size_t i) {
+        const Rgb c = frame.px[i], pc = frame.plate[i];
+        const greenref::Yiq pk = greenref::yiq(pc.r / in, pc.g / in, pc.b / in);
+        const auto ref = blueref::key(sc.s, c.r / in, c.g / in, c.b / in, k, sc.plate ? &pk : nullptr,
+                                      kWide ? 65535 : 255, c.b, c.g, c.r);
+        return keytest::Expected{{ref.b, ref.g, ref.r, ref.a}, ref.branch};
+    });
 }
 
 TEST_P(BlueKeySweep, EightBit) { Sweep<false>(GetParam()); }
@@ -197,7 +155,14 @@ INSTANTIATE_TEST_SUITE_P(Settings, BlueKeySweep,
                                            SweepCase{{25, 60, 40, 30, 30, 0}, false},
                                            SweepCase{{5, 100, 0, 0, 100, 50}, false},
                                            SweepCase{{10, 30, 10, 10, 0, 100}, true},
-                                           SweepCase{{25, 60, 40, 30, 30, 0}, true}));
+                                           SweepCase{{25, 60, 40, 30, 30, 0}, true}),
+                         [](const auto& info) {
+                             const SweepCase& c = info.param;
+                             return "range" + std::to_string(c.s.range) + "_spill" + std::to_string(c.s.spillSkin) +
+                                    "_" + std::to_string(c.s.spillWhite) + "_" + std::to_string(c.s.spillBlack) +
+                                    "_despill" + std::to_string(c.s.despill) + "_shadow" +
+                                    std::to_string(c.s.shadow) + (c.plate ? "_plate" : "");
+                         });
 
 TEST(BlueKeyWithBG, PerPixelKeyKeepsTheMainBands) {
     const Settings s{10};

@@ -66,6 +66,46 @@ inline int storeAlpha(double a, int shadow, double top) {
     return static_cast<int>(a);
 }
 
+inline double applyKnee(double v, double knee) { return v <= 0 ? 0.0 : (v < knee ? v / knee : 1.0); }
+
+// From the alpha point's position m along the axis to the output pixel: alpha
+// ramp, foreground luma (linear above the key luma when linearAbove), knee,
+// colour and alpha.
+inline Result finish(double m, double range, double knee, double Y, double Yk, V IQ, int shadow, double top,
+                     bool linearAbove, const std::string& branch) {
+    double q = std::clamp(m <= range ? 0 : (m < 1 ? (m - range) / (1 - range) : 1), 0.0, 1.0);
+    double T;
+    if (q > 0) {
+        T = linearAbove && Y > Yk ? (Y - (1 - q) * Yk) / q
+                                  : std::pow((100 + Y) / std::pow(Yk + 100, 1 - q), 1 / q) - 100;
+        T = std::clamp(T, -50.0, 370.0);
+    } else {
+        T = Y == Yk ? Y : (Y < Yk ? -50 : 370);
+    }
+    if (T < Yk && Y != Yk) q = (Y - Yk) / (T - Yk);
+    q = applyKnee(q, knee);
+
+    double L = 160, I = 0, Q = 0;
+    if (q != 0) L = std::clamp(std::min(T, Y), 0.0, 255.0), I = IQ.x, Q = IQ.y;
+    auto chan = [&](double v) {
+        if (top == 255) return std::clamp(static_cast<int>(v + 0.5), 0, 255);
+        return std::clamp(static_cast<int>(v * 257 + 0.5), 0, 65535);
+    };
+    return {chan(L - 1.108 * I + 1.705 * Q), chan(L - 0.272 * I - 0.647 * Q), chan(0.956 * I + L + 0.62 * Q),
+            storeAlpha(q * top, shadow, top), branch};
+}
+
+// A screen pixel: transparent grey at or above the key luma, else a shadow
+// whose strength is its darkening through the knee and the shadow curve.
+inline Result screen(double Y, double Yk, double knee, int shadow, double top) {
+    const int grey = static_cast<int>(160 * top / 255);
+    if (Y >= Yk) return {grey, grey, grey, 0, "screen"};
+    const double f = applyKnee((Yk - Y) / (Yk + 50), knee);
+    const int al = storeAlpha(std::min(f * top, top), shadow, top);
+    const int c = al ? 0 : grey;
+    return {c, c, c, al, "shadow"};
+}
+
 // Key one pixel (components on 0..255) against key colour kr, kg, kb. `plate`
 // selects the plate-relative rules (key luma + 1.5, bands 10 and 25). `top`
 // is 255 for 8-bit output, 65535 for 16-bit.
@@ -89,15 +129,7 @@ inline Result key(const Settings& s, double R, double G, double B, double kr, do
     const bool keyed = (a < 0 && dot(ns, P) > 0) || (a >= 0 && dot(nb, P) > 0) || (dist < outer && p < 1);
     if (!keyed) return {srcB, srcG, srcR, full, "foreground"};
 
-    auto kneeOf = [&](double v) { return v <= 0 ? 0.0 : (v < knee ? v / knee : 1.0); };
-    const int grey = static_cast<int>(160 * top / 255);
-    if (dist < inner && p < range) {
-        if (Y >= Yk) return {grey, grey, grey, 0, "screen"};
-        const double f = kneeOf((Yk - Y) / (Yk + 50));
-        const int al = storeAlpha(std::min(f * top, top), s.shadow, top);
-        const int c = al ? 0 : grey;
-        return {c, c, c, al, "shadow"};
-    }
+    if (dist < inner && p < range) return screen(Y, Yk, knee, s.shadow, top);
 
     auto X = [&](V n) { return P + (dot(n, -1.0 * P) / dot(n, k)) * k; };
     auto Z = [&](V n) { return K + (-dot(n, K) / dot(n, d)) * d; };
@@ -141,28 +173,7 @@ inline Result key(const Settings& s, double R, double G, double B, double kr, do
         }
     }
 
-    const double m = F(A);
-    double q = m <= range ? 0 : (m < 1 ? (m - range) / (1 - range) : 1);
-    q = std::clamp(q, 0.0, 1.0);
-    double T;
-    if (q > 0) {
-        T = Y > Yk ? (Y - (1 - q) * Yk) / q : std::pow((100 + Y) / std::pow(Yk + 100, 1 - q), 1 / q) - 100;
-        T = std::clamp(T, -50.0, 370.0);
-    } else {
-        T = Y == Yk ? Y : (Y < Yk ? -50 : 370);
-    }
-    if (T < Yk && Y != Yk) q = (Y - Yk) / (T - Yk);
-    q = kneeOf(q);
-
-    double L = 160, I = 0, Q = 0;
-    if (q != 0) L = std::clamp(std::min(T, Y), 0.0, 255.0), I = IQ.x, Q = IQ.y;
-    auto chan = [&](double v) {
-        if (top == 255) return std::clamp(static_cast<int>(v + 0.5), 0, 255);
-        return std::clamp(static_cast<int>(v * 257 + 0.5), 0, 65535);
-    };
-    const int al = storeAlpha(q * top, s.shadow, top);
-    return {chan(L - 1.108 * I + 1.705 * Q), chan(L - 0.272 * I - 0.647 * Q), chan(0.956 * I + L + 0.62 * Q), al,
-            branch};
+    return finish(F(A), range, knee, Y, Yk, IQ, s.shadow, top, true, branch);
 }
 
 }  // namespace greenref

@@ -1,5 +1,6 @@
 #include "GreenKey.h"
 #include "GreenKeyReference.h"
+#include "KeyTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +15,15 @@
 namespace {
 
 using greenref::Settings;
+using keytest::Bgra;
+using keytest::Rgb;
+using keytest::Times257;
 
-struct Rgb {
-    int r, g, b;
-};
-
-// Fills a block for a frame of one row.
 template <class Block>
-void Configure(Block& p, const Settings& s, Rgb key, int scale) {
-    p.R1 = p.R2 = static_cast<decltype(p.R1)>(key.r * scale);
-    p.G1 = p.G2 = static_cast<decltype(p.G1)>(key.g * scale);
-    p.B1 = p.B2 = static_cast<decltype(p.B1)>(key.b * scale);
+void Configure(Block& p, const Settings& s, Rgb key) {
+    p.R1 = p.R2 = static_cast<decltype(p.R1)>(key.r);
+    p.G1 = p.G2 = static_cast<decltype(p.G1)>(key.g);
+    p.B1 = p.B2 = static_cast<decltype(p.B1)>(key.b);
     p.nBGRange1 = p.nBGRange2 = static_cast<uint16_t>(s.range);
     p.nShadow1 = p.nShadow2 = static_cast<uint16_t>(s.shadow);
     p.nHueSkin1 = p.nHueSkin2 = static_cast<uint16_t>(s.hueSkin);
@@ -34,46 +33,25 @@ void Configure(Block& p, const Settings& s, Rgb key, int scale) {
     p.nDespillHueBlue1 = p.nDespillHueBlue2 = static_cast<uint16_t>(s.despillBlue);
 }
 
-// Keys a row of pixels (8-bit components, source alpha 7) and returns B, G, R, A
-// of every destination pixel. A plate row, when given, supplies the key colour.
-std::vector<std::array<int, 4>> Key8(const Settings& s, Rgb key, const std::vector<Rgb>& px,
-                                     const std::vector<Rgb>* plate = nullptr) {
-    std::vector<uint8_t> src, dst(px.size() * 4, 0xEE), pl;
-    for (const Rgb& c : px) src.insert(src.end(), {uint8_t(c.b), uint8_t(c.g), uint8_t(c.r), 7});
-    if (plate)
-        for (const Rgb& c : *plate) pl.insert(pl.end(), {uint8_t(c.b), uint8_t(c.g), uint8_t(c.r), 0});
-    COMPOSE_GREEN_Param p{};
-    p.pOrg = src.data();
-    p.pDst = dst.data();
-    p.nW = static_cast<uint16_t>(px.size());
-    p.nH = 1;
-    Configure(p, s, key, 1);
-    EXPECT_EQ(plate ? CpuMakeMaskGreenWithBG32bit(&p, pl.data()) : CpuMakeMaskGreen32bit(&p), 0);
-    std::vector<std::array<int, 4>> out;
-    for (size_t i = 0; i < px.size(); ++i) out.push_back({dst[4 * i], dst[4 * i + 1], dst[4 * i + 2], dst[4 * i + 3]});
-    return out;
+// Keys a row of 8-bit pixels; a plate row, when given, supplies the key colour.
+std::vector<Bgra> Key8(const Settings& s, Rgb key, const std::vector<Rgb>& px,
+                       const std::vector<Rgb>* plate = nullptr) {
+    return keytest::KeyRow<uint8_t, COMPOSE_GREEN_Param>(
+        px, plate, [&](COMPOSE_GREEN_Param& p) { Configure(p, s, key); },
+        [](const COMPOSE_GREEN_Param* p, const uint8_t* pl) {
+            return pl ? CpuMakeMaskGreenWithBG32bit(p, pl) : CpuMakeMaskGreen32bit(p);
+        });
 }
 
-// The same in 16 bits; components are given on 0..65535.
-std::vector<std::array<int, 4>> Key16(const Settings& s, Rgb key16, const std::vector<Rgb>& px,
-                                      const std::vector<Rgb>* plate = nullptr) {
-    std::vector<uint16_t> src, dst(px.size() * 4, 0xEEEE), pl;
-    for (const Rgb& c : px) src.insert(src.end(), {uint16_t(c.b), uint16_t(c.g), uint16_t(c.r), 7});
-    if (plate)
-        for (const Rgb& c : *plate) pl.insert(pl.end(), {uint16_t(c.b), uint16_t(c.g), uint16_t(c.r), 0});
-    COMPOSE_GREEN_Param64 p{};
-    p.pOrg = src.data();
-    p.pDst = dst.data();
-    p.nW = static_cast<uint16_t>(px.size());
-    p.nH = 1;
-    Configure(p, s, key16, 1);
-    EXPECT_EQ(plate ? CpuMakeMaskGreenWithBG64bit(&p, pl.data()) : CpuMakeMaskGreen64bit(&p), 0);
-    std::vector<std::array<int, 4>> out;
-    for (size_t i = 0; i < px.size(); ++i) out.push_back({dst[4 * i], dst[4 * i + 1], dst[4 * i + 2], dst[4 * i + 3]});
-    return out;
+// The same in 16 bits; components and key are given on 0..65535.
+std::vector<Bgra> Key16(const Settings& s, Rgb key16, const std::vector<Rgb>& px,
+                        const std::vector<Rgb>* plate = nullptr) {
+    return keytest::KeyRow<uint16_t, COMPOSE_GREEN_Param64>(
+        px, plate, [&](COMPOSE_GREEN_Param64& p) { Configure(p, s, key16); },
+        [](const COMPOSE_GREEN_Param64* p, const uint16_t* pl) {
+            return pl ? CpuMakeMaskGreenWithBG64bit(p, pl) : CpuMakeMaskGreen64bit(p);
+        });
 }
-
-Rgb Times257(Rgb c) { return {c.r * 257, c.g * 257, c.b * 257}; }
 
 const Rgb kKey{40, 200, 60};
 
@@ -82,7 +60,7 @@ struct HandCase {
     const char* name;
     Settings s;
     Rgb key, px;
-    std::array<int, 4> bgra;  // expected B, G, R, A
+    Bgra bgra;  // expected B, G, R, A
 };
 
 class GreenKeyHand : public ::testing::TestWithParam<HandCase> {};
@@ -109,6 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
         HandCase{"ShadowLinear", {10, 100}, kBright, kBrightShadow, {0, 0, 0, 128}},
         // Shadow 0 squares: int(255 × (128 / 255)² + 0.499) = 64.
         HandCase{"ShadowZeroSquares", {10, 0}, kBright, kBrightShadow, {0, 0, 0, 64}},
+        // 145 darker through knee 0.8: alpha 177.87; the curve of shadow 8 has
+        // 255 × (177 / 255)^1.92 = 126.5003, and + 0.499 keeps it at 126.
+        HandCase{"ShadowCurveRoundsShortOfHalf", {10, 8, 140, 290, 20}, kBright, {5, 105, 15}, {0, 0, 0, 126}},
         // Violet lies beyond the blue boundary: copied, alpha made opaque.
         HandCase{"BeyondBlueBoundary", {10}, kKey, {90, 30, 220}, {220, 30, 90, 255}},
         // A grey key colour has no direction: nothing is keyed.
@@ -120,10 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GreenKey16, ScreenGreyAndForegroundAlpha) {
     const Settings s{10};
     const auto got = Key16(s, Times257(kKey), {Times257(kKey), {90 * 257, 30 * 257, 220 * 257}, {1, 2, 65535}});
-    EXPECT_EQ(got[0], (std::array<int, 4>{41120, 41120, 41120, 0}));
+    EXPECT_EQ(got[0], (Bgra{41120, 41120, 41120, 0}));
     // Copied pixels keep their exact values, with full 16-bit alpha.
-    EXPECT_EQ(got[1], (std::array<int, 4>{220 * 257, 30 * 257, 90 * 257, 65535}));
-    EXPECT_EQ(got[2], (std::array<int, 4>{65535, 2, 1, 65535}));
+    EXPECT_EQ(got[1], (Bgra{220 * 257, 30 * 257, 90 * 257, 65535}));
+    EXPECT_EQ(got[2], (Bgra{65535, 2, 1, 65535}));
 }
 
 TEST(GreenKey16, ShadowCurveOnSixteenBitScale) {
@@ -156,7 +137,7 @@ TEST(GreenKeyMixed, EightBitMatchesReference) {
                                        c.px.b, c.px.g, c.px.r);
         ASSERT_EQ(ref.branch, c.branch) << c.px.r << "," << c.px.g << "," << c.px.b;
         const auto got = Key8(kMixedSettings, kKey, {c.px})[0];
-        const std::array<int, 4> want{ref.b, ref.g, ref.r, ref.a};
+        const Bgra want{ref.b, ref.g, ref.r, ref.a};
         for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(got[ch], want[ch], 1) << c.branch << " channel " << ch;
         EXPECT_GT(got[3], 0);
         EXPECT_LT(got[3], 255) << c.branch << ": a mixed pixel";
@@ -168,7 +149,7 @@ TEST(GreenKeyMixed, SixteenBitMatchesReferenceWithoutHalfBeforeScaling) {
         const auto ref = greenref::key(kMixedSettings, c.px.r, c.px.g, c.px.b, kKey.r, kKey.g, kKey.b, false, 65535,
                                        c.px.b * 257, c.px.g * 257, c.px.r * 257);
         const auto got = Key16(kMixedSettings, Times257(kKey), {Times257(c.px)})[0];
-        const std::array<int, 4> want{ref.b, ref.g, ref.r, ref.a};
+        const Bgra want{ref.b, ref.g, ref.r, ref.a};
         // Half a step of 0..255 before scaling would move a channel by 128.
         for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(got[ch], want[ch], 40) << c.branch << " channel " << ch;
     }
@@ -198,48 +179,17 @@ class GreenKeySweep : public ::testing::TestWithParam<SweepCase> {};
 
 template <bool kWide>
 void Sweep(const SweepCase& sc) {
-    const int tol = kWide ? 2 * 257 : 3;
-    const double top = kWide ? 65535 : 255;
-    std::vector<Rgb> px, plate;
-    for (int r = 0; r < 256; r += 9)
-        for (int g = 0; g < 256; g += 9)
-            for (int b = 0; b < 256; b += 9) px.push_back({r, g, b});
-    // Plate colours wander a few steps around the key, as a real plate does.
-    for (size_t i = 0; i < px.size(); ++i)
-        plate.push_back({kKey.r + int(i % 9) - 4, kKey.g + int(i % 13) - 6, kKey.b + int(i % 11) - 5});
-    auto widen = [](std::vector<Rgb> v) {
-        // Off-grid 16-bit values, not only multiples of 257.
-        for (Rgb& c : v) c = {c.r * 257 + c.r % 3 * 40, c.g * 257 + c.g % 3 * 40, c.b * 257 + c.b % 3 * 40};
-        return v;
-    };
-    const std::vector<Rgb> src = kWide ? widen(px) : px, pl = kWide ? widen(plate) : plate;
-    const Rgb key = kWide ? widen({kKey})[0] : kKey;
-
-    std::vector<std::array<int, 4>> got;
-    for (size_t at = 0; at < src.size(); at += 4000) {
-        const std::vector<Rgb> part(src.begin() + at, src.begin() + std::min(src.size(), at + 4000));
-        const std::vector<Rgb> ppart(pl.begin() + at, pl.begin() + std::min(pl.size(), at + 4000));
-        const auto g = kWide ? Key16(sc.s, key, part, sc.plate ? &ppart : nullptr)
-                             : Key8(sc.s, key, part, sc.plate ? &ppart : nullptr);
-        got.insert(got.end(), g.begin(), g.end());
-    }
-    const double in = kWide ? 257.0 : 1.0;
-    int bad = 0;
-    for (size_t i = 0; i < src.size(); ++i) {
-        const Rgb c = src[i], k = sc.plate ? pl[i] : key;
+    const keytest::SweepFrame frame(kKey, kWide);
+    const auto got = frame.Key(sc.plate, [&](const std::vector<Rgb>& px, const std::vector<Rgb>* plate) {
+        return kWide ? Key16(sc.s, frame.key, px, plate) : Key8(sc.s, frame.key, px, plate);
+    });
+    const double in = frame.in;
+    keytest::ExpectNear(got, kWide ? 2 * 257 : 3, [&](size_t i) {
+        const Rgb c = frame.px[i], k = sc.plate ? frame.plate[i] : frame.key;
         const auto ref = greenref::key(sc.s, c.r / in, c.g / in, c.b / in, k.r / in, k.g / in, k.b / in, sc.plate,
-                                       top, c.b, c.g, c.r);
-        const std::array<int, 4> want{ref.b, ref.g, ref.r, ref.a};
-        // Where the alpha is within rounding of 0 the colour is not seen, and a
-        // rounding step decides between grey and the reconstructed colour.
-        for (int ch = ref.a > tol ? 0 : 3; ch < 4; ++ch) {
-            if (std::abs(got[i][ch] - want[ch]) > tol && bad++ < 5) {
-                ADD_FAILURE() << ref.branch << " pixel " << c.r << "," << c.g << "," << c.b << " channel " << ch
-                              << " got " << got[i][ch] << " want " << want[ch];
-            }
-        }
-    }
-    EXPECT_EQ(bad, 0);
+                                       kWide ? 65535 : 255, c.b, c.g, c.r);
+        return keytest::Expected{{ref.b, ref.g, ref.r, ref.a}, ref.branch};
+    });
 }
 
 TEST_P(GreenKeySweep, EightBit) { Sweep<false>(GetParam()); }
@@ -252,7 +202,13 @@ INSTANTIATE_TEST_SUITE_P(Settings, GreenKeySweep,
                                            SweepCase{{5, 70, 120, 250, 20, 0, 0}, false},
                                            SweepCase{{10, 100, 140, 290, 0, 20, 20}, true},
                                            SweepCase{{30, 0, 170, 330, 50, 50, 50}, true},
-                                           SweepCase{{5, 70, 120, 250, 20, 0, 0}, true}));
+                                           SweepCase{{5, 70, 120, 250, 20, 0, 0}, true}),
+                         [](const auto& info) {
+                             const SweepCase& c = info.param;
+                             return "range" + std::to_string(c.s.range) + "_shadow" + std::to_string(c.s.shadow) +
+                                    "_gray" + std::to_string(c.s.gray) + "_skin" + std::to_string(c.s.hueSkin) +
+                                    (c.plate ? "_plate" : "");
+                         });
 
 // The plate-relative key: key colour per pixel, key luma + 1.5, bands 10 and 25.
 TEST(GreenKeyWithBG, PerPixelKeyColour) {
@@ -266,8 +222,8 @@ TEST(GreenKeyWithBG, PerPixelKeyColour) {
     };
     const auto got = Key8(s, kKey, px, &plate);
     // f = 1.5 / (Yk + 1.5 + 50) with Yk = 136.2: alpha int(2.04) = 2, black.
-    EXPECT_EQ(got[0], (std::array<int, 4>{0, 0, 0, 2}));
-    EXPECT_EQ(got[3], (std::array<int, 4>{90, 120, 220, 255}));
+    EXPECT_EQ(got[0], (Bgra{0, 0, 0, 2}));
+    EXPECT_EQ(got[3], (Bgra{90, 120, 220, 255}));
     for (size_t i = 1; i < 3; ++i) {
         const auto ref = greenref::key(s, px[i].r, px[i].g, px[i].b, plate[i].r, plate[i].g, plate[i].b, true, 255,
                                        px[i].b, px[i].g, px[i].r);
@@ -283,7 +239,7 @@ TEST(GreenKeyWithBG, PerPixelKeyColour) {
     for (const Rgb& c : px) px16.push_back(Times257(c));
     for (const Rgb& c : plate) plate16.push_back(Times257(c));
     const auto got16 = Key16(s, Times257(kKey), px16, &plate16);
-    EXPECT_EQ(got16[3], (std::array<int, 4>{90 * 257, 120 * 257, 220 * 257, 65535}));
+    EXPECT_EQ(got16[3], (Bgra{90 * 257, 120 * 257, 220 * 257, 65535}));
     EXPECT_EQ(got16[2][0], 41120);
     EXPECT_NEAR(got16[0][3], 2.04 * 257, 3);
 }

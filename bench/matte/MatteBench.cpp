@@ -1,0 +1,129 @@
+// The alpha matte on a full-HD frame: the judge and the matte writing alone,
+// and the whole render in both forms, milliseconds per frame.
+#include "AeHost.h"
+#include "AeWorlds.h"
+#include "JudgeBGArea.h"
+#include "MatteCoreNeutral.h"
+#include "RenderCore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080;
+
+// Green screen with a warm ellipse and a smaller second object.
+bool Inside(int x, int y) {
+    const double ex = (x - 900.0) / 420.0, ey = (y - 560.0) / 330.0;
+    const bool ellipse = ex * ex + ey * ey <= 1.0;
+    const bool box = x >= 1500 && x < 1700 && y >= 200 && y < 420;
+    return ellipse || box;
+}
+
+void PaintArgb(uint8_t* px, int rowBytes) {
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            uint8_t* p = px + static_cast<size_t>(y) * rowBytes + x * 4;
+            const bool in = Inside(x, y);
+            p[0] = 255;
+            p[1] = in ? 200 : static_cast<uint8_t>(x % 7);
+            p[2] = in ? 110 : static_cast<uint8_t>(240 + y % 9);
+            p[3] = in ? 60 : 10;
+        }
+}
+
+MatteParamValues Defaults() {
+    MatteParamValues v{};
+    v.select = kSelectAutoClip;
+    v.view = kViewResult;
+    v.matting = kMattingFromRGB;
+    v.keyColor = {1, 0, 1, 0};
+    v.blockSize = 16;
+    v.keyingThreshold = 127;
+    v.screenArea = 90;
+    v.fgObjectCount = 2;
+    v.expandMask = 50;
+    return v;
+}
+
+void BM_JudgeAndApply(benchmark::State& state) {
+    AeHost host;
+    std::vector<uint8_t> frame(static_cast<size_t>(kW) * kH * 4), work(frame.size());
+    PaintArgb(frame.data(), kW * 4);
+    CAEMemBYTE keyed;
+    keyed.AttachWorld(frame.data(), kW * 4, {0, 0, kW - 1, kH - 1});
+    const uint8_t key[4] = {0, 0, 255, 0};
+    keyed.SetKeyColorAlpha(key);
+    CAEMemBYTE out;
+    out.AttachWorld(work.data(), kW * 4, {0, 0, kW - 1, kH - 1});
+    const MatteParamValues v = Defaults();
+    CJudgeBGAreaForPicWithBGSheet judge;
+    for (auto _ : state) {
+        std::memcpy(work.data(), frame.data(), frame.size());
+        CDividedLayer expanded(&host.InData()), labels(&host.InData());
+        SheetRect rect{};
+        LabelCountList list;
+        judge.JudgeBackground(expanded, rect, labels, list, keyed, v, &host.InData());
+        judge.ApplyBackgroundLayer(out, expanded, &host.InData());
+        benchmark::DoNotOptimize(work.data());
+    }
+}
+BENCHMARK(BM_JudgeAndApply)->Unit(benchmark::kMillisecond);
+
+void RenderWorlds(benchmark::State& state, AeWorld::Format format) {
+    AeHost host;
+    AeWorldServices worlds(host);
+    const void* s = nullptr;
+    host.InData().pica_basicP->AcquireSuite(kPFHandleSuite, kPFHandleSuiteVersion2, &s);
+    auto* hs = static_cast<const PF_HandleSuite2*>(s);
+    PF_Handle seqHandle = hs->host_new_handle(sizeof(MatteSequenceData));
+    auto* seq = new (hs->host_lock_handle(seqHandle)) MatteSequenceData{};
+    seq->previewA = seq->previewB = kEmptyPreview;
+    host.OutData().sequence_data = seqHandle;
+
+    AeWorld in(format, kW, kH, 64), out(format, kW, kH, 64);
+    std::vector<uint8_t> argb(static_cast<size_t>(kW) * kH * 4);
+    PaintArgb(argb.data(), kW * 4);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const uint8_t* p = &argb[(static_cast<size_t>(y) * kW + x) * 4];
+            if (format == AeWorld::Format::Argb32)
+                std::memcpy(&in.P8(x, y), p, 4);
+            else
+                in.P16(x, y) = {static_cast<uint16_t>(p[0] == 255 ? 32768 : p[0] << 7), static_cast<uint16_t>(p[1] << 7),
+                                static_cast<uint16_t>(p[2] << 7), static_cast<uint16_t>(p[3] << 7)};
+        }
+    CMortavineParams params(&host.InData());
+    params.values = Defaults();
+    for (auto _ : state) {
+        if (RenderCore(&host.InData(), &in.World(), params, &host.OutData(), &out.World()) != PF_Err_NONE)
+            state.SkipWithError("render failed");
+    }
+    hs->host_dispose_handle(seqHandle);
+    host.InData().pica_basicP->ReleaseSuite(kPFHandleSuite, kPFHandleSuiteVersion2);
+}
+void BM_RenderCore8(benchmark::State& state) { RenderWorlds(state, AeWorld::Format::Argb32); }
+void BM_RenderCore16(benchmark::State& state) { RenderWorlds(state, AeWorld::Format::Argb64); }
+BENCHMARK(BM_RenderCore8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderCore16)->Unit(benchmark::kMillisecond);
+
+void BM_RenderAutoClipHostNeutral(benchmark::State& state) {
+    std::vector<uint8_t> argb(static_cast<size_t>(kW) * kH * 4), src(argb.size()), dst(argb.size());
+    PaintArgb(argb.data(), kW * 4);
+    for (size_t i = 0; i < argb.size(); i += 4) {
+        src[i] = argb[i + 3], src[i + 1] = argb[i + 2], src[i + 2] = argb[i + 1], src[i + 3] = argb[i];
+    }
+    const MatteImageDesc inD{src.data(), kW * 4, kW, kH, 0, 0}, outD{dst.data(), kW * 4, kW, kH, 0, 0};
+    const MatteCoreParams p{1, 1, {{16, 127, 90, 2, 50}, {}}};
+    const uint8_t key[4] = {0, 255, 0, 0};
+    MatteRect sheet{};
+    for (auto _ : state)
+        if (!RenderAutoClip(outD, sheet, inD, p, key, 1.0, nullptr)) state.SkipWithError("render failed");
+}
+BENCHMARK(BM_RenderAutoClipHostNeutral)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,20 @@
+// The string tables of the green and the blue keyer (each plug-in links its own
+// pair; the namespaces keep the two apart in one library).
+#pragma once
+#include "TableString.h"
+
+namespace qn_green {
+constexpr int32_t kStringCount = 52;  // ids 0 to 51
+extern const TableString EnglishStringTable[];
+extern const TableString JapaneseStringTable[];  // ids 2 to 51, ended by id -1
+const char* GetString(int32_t id);
+const char* GetJapaneseString(int32_t id);
+}  // namespace qn_green
+
+namespace qn_blue {
+constexpr int32_t kStringCount = 50;  // ids 0 to 49
+extern const TableString EnglishStringTable[];
+extern const TableString JapaneseStringTable[];  // ids 2 to 49, ended by id -1
+const char* GetString(int32_t id);
+const char* GetJapaneseString(int32_t id);
+}  // namespace qn_blue
