@@ -154,38 +154,33 @@ TEST_F(BlurTest, ChromaRoundTripIsNotTheIdentity) {
     }
 }
 
-TEST_F(BlurTest, ChromaBlurKeepsLumaDetail) {
-    // A grey checkerboard has no chroma to blur: it comes back as its own round trip.
-    for (int depth : {8, 16}) {
-        const int w = 8, h = 8;
-        std::vector<uint16_t> ref16, img16;
-        std::vector<uint8_t> ref8, img8;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const int v = ((x + y) & 1) ? 200 : 40;
-                for (int c = 0; c < 4; ++c) {
-                    img8.push_back(static_cast<uint8_t>(v));
-                    img16.push_back(static_cast<uint16_t>(v * 257));
-                }
-            }
-        if (depth == 8) {
-            ref8 = img8;
-            std::vector<uint8_t> s(img8.size());
-            CpuChromaBlurImage32bit(w, h, ref8.data(), s.data(), 0);
-            CpuChromaBlurImage32bit(w, h, img8.data(), s.data(), 4);
-            for (size_t i = 0; i < img8.size(); i += 4)
-                for (int c = 0; c < 3; ++c) ASSERT_NEAR(img8[i + c], ref8[i + c], 2) << i;
-        } else {
-            ref16 = img16;
-            std::vector<uint16_t> s(img16.size());
-            CpuChromaBlurImage64bit(w, h, ref16.data(), s.data(), 0);
-            CpuChromaBlurImage64bit(w, h, img16.data(), s.data(), 4);
-            for (size_t i = 0; i < img16.size(); i += 4)
-                for (int c = 0; c < 3; ++c) ASSERT_NEAR(img16[i + c], ref16[i + c], 2) << i;
-            // 16-bit round trip of grey 200: within a few steps, not exact.
-            EXPECT_NEAR(ref16[1 * 4 + 1], 200 * 257, 4);
+TEST_F(BlurTest, SixteenBitChromaRoundTrip) {
+    // (200, 50, 30) × 257: Y 23790, Cb 23694, Cr 52460; back around 32767.5,
+    // scaled by 65535/65536: R 51398.6, G 12849.7, B 7712.1, truncated.
+    for (int radius : {0, 5}) {
+        auto img = FlatImage<uint16_t>(5, 4, 30 * 257, 50 * 257, 200 * 257, 65535);
+        std::vector<uint16_t> scratch(img.size());
+        CpuChromaBlurImage64bit(5, 4, img.data(), scratch.data(), radius);
+        for (size_t i = 0; i < img.size(); i += 4) {
+            ASSERT_EQ(img[i + 0], 7712) << "radius " << radius;
+            ASSERT_EQ(img[i + 1], 12849) << "radius " << radius;
+            ASSERT_EQ(img[i + 2], 51398) << "radius " << radius;
         }
     }
+}
+
+TEST_F(BlurTest, ChromaBlurKeepsLumaDetail) {
+    // A grey checkerboard has (next to) no chroma to blur: its contrast survives
+    // a radius that covers many squares.
+    const int w = 8, h = 8;
+    std::vector<uint8_t> img;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) img.push_back(((x + y) & 1) ? 200 : 40);
+    std::vector<uint8_t> scratch(img.size());
+    CpuChromaBlurImage32bit(w, h, img.data(), scratch.data(), 4);
+    for (size_t i = 0; i < img.size(); i += 4)
+        for (int c = 0; c < 3; ++c) ASSERT_NEAR(img[i + c], ((i / 4 + i / 32) & 1) ? 200 : 40, 2) << i;
 }
 
 }  // namespace
