@@ -1,10 +1,7 @@
-#include "FailingNew.h"
-#include "GreenPasses.h"
-#include "KeyDriver.h"
 #include "GreenTestBlock.h"
+#include "KeyDriver.h"
 
 #include <cmath>
-#include <functional>
 
 namespace {
 
@@ -133,8 +130,7 @@ TEST_F(DriverTest, ScratchImageBeyondFourGigabytesIsOutOfHostMemory) {
     EXPECT_EQ(src, std::vector<uint8_t>(16, 9));
 }
 
-// A w × h frame of key colour with a foreground pixel in the middle... or the
-// other way round: foreground with one screen pixel at (cx, cy).
+// A w × h foreground frame with one pixel of the key colour at (cx, cy).
 std::vector<uint8_t> ScreenDot(int w, int h, int cx, int cy) {
     auto f = Frame8(w, h, kRed);
     uint8_t* p = &f[(static_cast<size_t>(cy) * w + cx) * 4];
