@@ -1,13 +1,18 @@
 #include "SuiteHandler.h"
 
+#include <utility>
+
 const void* SuiteHandler::TryAcquire(const char* name, A_long version) {
     for (const Held& h : held_)
         if (h.version == version && h.name == name) return h.suite;
     if (!basic_ || !basic_->AcquireSuite) return nullptr;
-    const void* suite = nullptr;
-    if (basic_->AcquireSuite(name, version, &suite) != 0 || !suite) return nullptr;
-    held_.push_back({name, version, suite});
-    return suite;
+    // Everything that can fail to allocate happens before the host hands out the
+    // suite, so an acquired suite is always recorded and later released.
+    Held entry{name, version, nullptr};
+    held_.reserve(held_.size() + 1);
+    if (basic_->AcquireSuite(name, version, &entry.suite) != 0 || !entry.suite) return nullptr;
+    held_.push_back(std::move(entry));
+    return held_.back().suite;
 }
 
 PF_Err SuiteHandler::ReleaseAll() {

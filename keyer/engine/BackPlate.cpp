@@ -1,0 +1,279 @@
+#include "BackPlate.h"
+
+#include "EngineScratch.h"
+#include "GreenKey.h"
+#include "ScratchCount.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+PlateSize BackPlateSize(int w, int h) {
+    PlateSize s{std::max(w, 2), std::max(h, 2)};
+    if (w < h && h > 320) {
+        s.h = 320;
+        s.w = std::max(static_cast<int>(320.0f / (static_cast<float>(h) / static_cast<float>(w))), 2);
+    } else if (w >= h && w > 320) {
+        s.w = 320;
+        s.h = std::max(static_cast<int>(static_cast<float>(h) / static_cast<float>(w) * 320.0f), 2);
+    }
+    return s;
+}
+
+FixedYIQ FixedPointYIQ(int r, int g, int b) {
+    return {(19595 * r + 38470 * g + 7471 * b) >> 16, (39059 * r - 18022 * g - 21037 * b) >> 16,
+            (13894 * r - 34275 * g + 20382 * b) >> 16};
+}
+
+int BuildConstIQ(uint8_t keyR, uint8_t keyG, uint8_t keyB, float /*fY*/, float fI, float fQ, float* constI,
+                 float* constQ) {
+    if (!constI || !constQ) return 0;
+    // Camera response: a log curve with a linear toe below 60. 0.03 is the
+    // single-precision value the curve was fitted with.
+    const double k03 = 0.03f;
+    const double d = 255.0 / std::log10(34.33333407839141);
+    const double log03 = std::log10(k03);
+    auto inverse = [&](double v) { return 7.6499996 * (std::pow(10.0, v / d) - 1.0); };
+    const double s = 65.0 / inverse(60.0);
+    auto linear = [&](double v) { return v < 60.0 ? (v + 5.0) / s : inverse(v); };
+    const double lin[3] = {linear(keyR), linear(keyG), linear(keyB)};
+
+    constexpr float kUnset = -999.0f;
+    std::fill(constI, constI + 256, kUnset);
+    std::fill(constQ, constQ + 256, kUnset);
+    for (int i = 0; i <= 9999; ++i) {
+        const double e = i / 9999.0;
+        int c[3];
+        for (int n = 0; n < 3; ++n) {
+            double v = (std::log10(lin[n] * e / 255.0 + k03) - log03) * d;
+            if (v < 60.0) v = lin[n] * e * s - 5.0;
+            c[n] = static_cast<int>(std::clamp(v, 0.0, 255.0));
+        }
+        const FixedYIQ yiq = FixedPointYIQ(c[0], c[1], c[2]);
+        const int index = std::clamp(yiq.Y, 0, 255);
+        constI[index] = static_cast<float>(yiq.I);
+        constQ[index] = static_cast<float>(yiq.Q);
+    }
+    // Dark lumas are too noisy to tell apart: they expect what luma 80 expects.
+    for (int i = 0; i < 80; ++i) {
+        constI[i] = constI[80];
+        constQ[i] = constQ[80];
+    }
+    for (int i = 0; i < 256; ++i) {
+        if (constI[i] == kUnset) constI[i] = fI;
+        if (constQ[i] == kUnset) constQ[i] = fQ;
+    }
+    return 1;
+}
+
+namespace {
+
+// Mirrors an index outside 0..n − 1 back inside: −1 reads 1, n reads n − 1.
+int Mirror(int x, int n) {
+    const int a = std::abs(x);
+    return a < n ? a : 2 * n - a - 1;
+}
+
+bool IsBlack(const uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 0; }
+
+}  // namespace
+
+int ExtractScreenPixels(uint8_t* pPlate, uint8_t* pMask, int nW, int nH, int nRowBytes, uint8_t keyR,
+                        uint8_t keyG, uint8_t keyB, float fMaxDist, const HueWedge* pWedge) {
+    if (!pPlate || !pMask) return 0;
+    const FixedYIQ k = FixedPointYIQ(keyR, keyG, keyB);
+    float constI[256], constQ[256];
+    if (!BuildConstIQ(keyR, keyG, keyB, float(k.Y), float(k.I), float(k.Q), constI, constQ)) return 0;
+    const int pitch = PlanePitch(nW);
+    for (int y = 0; y < nH; ++y)
+        for (int x = 0; x < nW; ++x) {
+            uint8_t* p = pPlate + static_cast<size_t>(y) * nRowBytes + x * 4;
+            uint8_t& m = pMask[static_cast<size_t>(y) * pitch + x];
+            const FixedYIQ v = FixedPointYIQ(p[2], p[1], p[0]);
+            const float fi = static_cast<float>(v.I), fq = static_cast<float>(v.Q);
+            if (pWedge && !(pWedge->ms * fi > fq && fq < pWedge->mb * fi)) {
+                std::memset(p, 0, 3);
+                m = 0;
+                continue;
+            }
+            const float di = fi - constI[v.Y], dq = fq - constQ[v.Y];
+            if (std::sqrt(di * di + dq * dq) <= fMaxDist) {
+                m = 0;
+            } else {
+                std::memset(p, 0, 3);
+                m = 255;
+            }
+        }
+    return 1;
+}
+
+int CpuExtractBack32bit(uint8_t* pPlate, uint8_t* pMask, int nW, int nH, int nRowBytes, uint8_t keyR,
+                        uint8_t keyG, uint8_t keyB, float fHueSkin, float fHueBlue) {
+    const YIQColor s = HueToYIQ({fHueSkin, 128.0f, 50.0f});
+    const YIQColor b = HueToYIQ({fHueBlue, 128.0f, 50.0f});
+    const HueWedge wedge{s.Q / s.I, b.Q / b.I};
+    return ExtractScreenPixels(pPlate, pMask, nW, nH, nRowBytes, keyR, keyG, keyB, 20.0f, &wedge);
+}
+
+void BuildPlateEdges(const uint8_t* pPlate, int nW, int nH, int nRowBytes, uint8_t* pEdge, int nEdgeRowBytes) {
+    for (int y = 0; y < nH; ++y) {
+        for (int x = 0; x < nW; ++x) {
+            const uint8_t* centre = pPlate + static_cast<size_t>(y) * nRowBytes + x * 4;
+            int v[3] = {8 * centre[0], 8 * centre[1], 8 * centre[2]};
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (dx == 0 && dy == 0) continue;
+                    const uint8_t* p =
+                        pPlate + static_cast<size_t>(Mirror(y + dy, nH)) * nRowBytes + Mirror(x + dx, nW) * 4;
+                    for (int c = 0; c < 3; ++c) v[c] -= p[c];
+                }
+            int e = (std::max(v[0], 0) + std::max(v[1], 0) + std::max(v[2], 0)) / 3;
+            if (e < 40) e = 0;
+            pEdge[static_cast<size_t>(y) * nEdgeRowBytes + x] = static_cast<uint8_t>(std::min(e / 8, 255));
+        }
+    }
+}
+
+int CpuContractBack32bit(uint8_t* pPlate, int nW, int nH, int nRowBytes, int nPasses) {
+    if (!pPlate || nW <= 0 || nH <= 0 || nPasses <= 0) return 1;
+    const size_t bytes = static_cast<size_t>(nH) * nRowBytes;
+    EngineTemp<uint8_t> buf;
+    uint8_t* copy = buf.Take(ScratchCount(nH, nRowBytes));
+    std::memcpy(copy, pPlate, bytes);
+    for (int pass = 0; pass < nPasses; ++pass) {
+        for (int y = 0; y < nH; ++y)
+            for (int x = 0; x < nW; ++x) {
+                // A zero red byte alone makes the pixel a hole.
+                if (pPlate[static_cast<size_t>(y) * nRowBytes + x * 4 + 2] != 0) continue;
+                for (int ny = std::max(0, y - 1); ny <= std::min(nH - 1, y + 1); ++ny)
+                    for (int nx = std::max(0, x - 1); nx <= std::min(nW - 1, x + 1); ++nx) {
+                        if (nx == x && ny == y) continue;
+                        std::memset(copy + static_cast<size_t>(ny) * nRowBytes + nx * 4, 0, 3);
+                    }
+            }
+        std::memcpy(pPlate, copy, bytes);
+    }
+    return 1;
+}
+
+int CpuExpandBack32bit(uint8_t* pPlate, int nW, int nH, int nRowBytes, uint8_t keyR, uint8_t keyG,
+                       uint8_t keyB) {
+    if (!pPlate) return 0;
+    if (nW <= 0 || nH <= 0) return 1;
+    auto px = [&](int x, int y) { return pPlate + static_cast<size_t>(y) * nRowBytes + x * 4; };
+
+    // Fallback: the mean colour of the screen that is left, else the key colour (B, G, R order).
+    uint8_t fallback[3] = {keyB, keyG, keyR};
+    {
+        uint64_t sum[3] = {0, 0, 0}, count = 0;
+        for (int y = 0; y < nH; ++y)
+            for (int x = 0; x < nW; ++x)
+                if (const uint8_t* p = px(x, y); !IsBlack(p)) {
+                    for (int c = 0; c < 3; ++c) sum[c] += p[c];
+                    ++count;
+                }
+        if (count)
+            for (int c = 0; c < 3; ++c) fallback[c] = static_cast<uint8_t>(sum[c] / count);
+    }
+
+    // Hole map: 0 screen; 255 a hole pixel touching screen (refined from its
+    // column below); 1 a hole pixel deeper inside, refined once its turn comes.
+    constexpr uint8_t kScreen = 0, kDeep = 1, kBorder = 255;
+    EngineTemp<uint8_t> mapBuf;
+    uint8_t* map = mapBuf.Take(ScratchCount(nW, nH));
+    for (int y = 0; y < nH; ++y)
+        for (int x = 0; x < nW; ++x) {
+            uint8_t m = kScreen;
+            if (IsBlack(px(x, y))) {
+                m = kDeep;
+                for (int ny = std::max(0, y - 1); ny <= std::min(nH - 1, y + 1) && m == kDeep; ++ny)
+                    for (int nx = std::max(0, x - 1); nx <= std::min(nW - 1, x + 1); ++nx)
+                        if ((nx != x || ny != y) && !IsBlack(px(nx, ny))) {
+                            m = kBorder;
+                            break;
+                        }
+            }
+            map[static_cast<size_t>(y) * nW + x] = m;
+        }
+
+    // Row fill: each run of black pixels ramps from the colour before it to the
+    // colour after it.
+    for (int y = 0; y < nH; ++y) {
+        int x = 0;
+        while (x < nW) {
+            if (!IsBlack(px(x, y))) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < nW && IsBlack(px(end, y))) ++end;
+            const int run = end - x;
+            uint8_t left[3] = {0, 0, 0}, right[3];
+            if (x > 0) std::memcpy(left, px(x - 1, y), 3);
+            std::memcpy(right, end < nW ? px(end, y) : left, 3);
+            if (left[0] == 0 && left[1] == 0 && left[2] == 0) std::memcpy(left, right, 3);
+            const bool none = left[0] == 0 && left[1] == 0 && left[2] == 0;
+            for (int m = 0; m < run; ++m) {
+                uint8_t* p = px(x + m, y);
+                for (int c = 0; c < 3; ++c)
+                    p[c] = none ? fallback[c]
+                                : static_cast<uint8_t>(static_cast<int>(
+                                      left[c] + static_cast<float>((m + 1) * (right[c] - left[c])) /
+                                                    static_cast<float>(run + 2)));
+            }
+            x = end;
+        }
+    }
+
+    // Border refinement, ring by ring from the edge of each hole inward: a
+    // ring's pixels take the mean of the column window of half-height k, and k
+    // grows by one with every ring, so deeper pixels draw on a taller window.
+    EngineTemp<uint8_t> copyBuf;
+    uint8_t* copy = copyBuf.Take(ScratchCount(nH, nRowBytes));
+    const size_t bytes = static_cast<size_t>(nH) * nRowBytes;
+    std::vector<int> ring, next;
+    for (int i = 0; i < nW * nH; ++i)
+        if (map[i] == kBorder) ring.push_back(i);
+    for (long long k = 1; k <= static_cast<long long>(nW) * nH && !ring.empty(); ++k) {
+        std::memcpy(copy, pPlate, bytes);
+        next.clear();
+        bool marked = false;
+        for (int i : ring) {
+            const int x = i % nW, y = i / nW;
+            uint32_t sum[3] = {0, 0, 0}, count = 0;
+            const int y0 = static_cast<int>(std::max<long long>(0, y - k));
+            const int y1 = static_cast<int>(std::min<long long>(nH - 1, y + k));
+            for (int yy = y0; yy <= y1; ++yy) {
+                const uint8_t* p = px(x, yy);
+                if (yy == y || IsBlack(p)) continue;
+                for (int c = 0; c < 3; ++c) sum[c] += p[c];
+                ++count;
+            }
+            if (count == 0) {
+                next.push_back(i);  // stays marked; a taller window may reach screen
+                continue;
+            }
+            uint8_t* out = copy + static_cast<size_t>(y) * nRowBytes + x * 4;
+            for (int c = 0; c < 3; ++c)
+                out[c] = static_cast<uint8_t>(static_cast<int>((static_cast<float>(sum[c]) + 0.5f) /
+                                                               static_cast<float>(count)));
+            map[i] = kScreen;
+            for (int ny = std::max(0, y - 1); ny <= std::min(nH - 1, y + 1); ++ny)
+                for (int nx = std::max(0, x - 1); nx <= std::min(nW - 1, x + 1); ++nx) {
+                    const int j = ny * nW + nx;
+                    if (map[j] == kDeep) {
+                        map[j] = kBorder;
+                        next.push_back(j);
+                        marked = true;
+                    }
+                }
+        }
+        std::memcpy(pPlate, copy, bytes);
+        if (!marked) break;
+        ring.swap(next);
+    }
+    return 1;
+}

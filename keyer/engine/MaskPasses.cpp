@@ -1,0 +1,93 @@
+#include "MaskPasses.h"
+
+#include "BoxBlur.h"
+#include "EngineScratch.h"
+#include "ScratchCount.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+namespace {
+
+template <class T, bool kEight>
+int ContractMask(int w, int h, T* image, int threshold) {
+    if (!image || w < 3 || h < 3) return 1;
+    // Every minimum is taken from the alpha as it was before the pass.
+    EngineTemp<T> buf;
+    T* alpha = buf.Take(ScratchCount(w, h));
+    const size_t n = static_cast<size_t>(w) * h;
+    for (size_t i = 0; i < n; ++i) alpha[i] = image[i * 4 + 3];
+    for (int y = 1; y < h - 1; ++y) {
+        const T* up = alpha + static_cast<size_t>(y - 1) * w;
+        const T* mid = up + w;
+        const T* down = mid + w;
+        T* out = image + static_cast<size_t>(y) * w * 4;
+        for (int x = 1; x < w - 1; ++x) {
+            int m = std::min({up[x], mid[x - 1], mid[x + 1], down[x]});
+            if constexpr (kEight) m = std::min<int>({m, up[x - 1], up[x + 1], down[x - 1], down[x + 1]});
+            if (mid[x] - threshold - m > 0) out[x * 4 + 3] = static_cast<T>(m + threshold);
+        }
+    }
+    return 1;
+}
+
+template <class T>
+int MaskBlur(int w, int h, T* image, int radius, int value, int threshold,
+             void (*blurAlpha)(int, int, T*, float, float)) {
+    if (radius < 0) return 0;
+    if (!image || w <= 0 || h <= 0) return 1;
+    constexpr int kMax = std::numeric_limits<T>::max();
+    constexpr float fMax = static_cast<float>(kMax);
+    EngineTemp<T> buf;
+    T* plane = buf.Take(ScratchCount(w, h));
+    const size_t n = static_cast<size_t>(w) * h;
+    for (size_t i = 0; i < n; ++i) plane[i] = static_cast<T>(kMax - image[i * 4 + 3]);
+    blurAlpha(w, h, plane, static_cast<float>(radius), 1.0f);
+
+    // The per-pixel terms depend on one value each, so they are tabled once
+    // per call, computed exactly as they would be per pixel:
+    //   grown(d)  the blurred transparency grown to 4 d² / max, so half-way
+    //             values reach full (0 and max stay);
+    //   keep(d)   (1 − (v / 100) × grown / max) × max;
+    //   frac(a)   a / max.
+    // The reduction of alpha a is then a − T − keep(d) × frac(a), that is
+    // a × (v / 100) × (grown / max) − T.
+    const float v = static_cast<float>(value), t = static_cast<float>(threshold);
+    std::vector<float> keep(kMax + 1), frac(kMax + 1);
+    for (int d = 0; d <= kMax; ++d) {
+        float g = static_cast<float>(d);
+        if (d != 0 && d != kMax) g = static_cast<float>(std::min(kMax, static_cast<int>(4.0f * g * g / fMax)));
+        keep[d] = (1.0f - (v / 100.0f) * g / fMax) * fMax;
+        frac[d] = static_cast<float>(d) / fMax;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        T& alpha = image[i * 4 + 3];
+        const float a = alpha;
+        const float r = a - t - keep[plane[i]] * frac[alpha];
+        alpha = static_cast<T>(static_cast<int>(std::clamp(a + 0.499f - std::max(0.0f, r), 0.0f, fMax)));
+    }
+    return 1;
+}
+
+}  // namespace
+
+int CpuContractMask4_32bit(int nW, int nH, uint8_t* pImage, int nThreshold) {
+    return ContractMask<uint8_t, false>(nW, nH, pImage, nThreshold);
+}
+int CpuContractMask8_32bit(int nW, int nH, uint8_t* pImage, int nThreshold) {
+    return ContractMask<uint8_t, true>(nW, nH, pImage, nThreshold);
+}
+int CpuContractMask4_64bit(int nW, int nH, uint16_t* pImage, int nThreshold) {
+    return ContractMask<uint16_t, false>(nW, nH, pImage, nThreshold);
+}
+int CpuContractMask8_64bit(int nW, int nH, uint16_t* pImage, int nThreshold) {
+    return ContractMask<uint16_t, true>(nW, nH, pImage, nThreshold);
+}
+int CpuMaskBlur32bit(int nW, int nH, uint8_t* pImage, int nRadius, int nValue, int nThreshold) {
+    return MaskBlur<uint8_t>(nW, nH, pImage, nRadius, nValue, nThreshold, &CpuAverageBlurAlpha32bit);
+}
+int CpuMaskBlur64bit(int nW, int nH, uint16_t* pImage, int nRadius, int nValue, int nThreshold) {
+    return MaskBlur<uint16_t>(nW, nH, pImage, nRadius, nValue, nThreshold, &CpuAverageBlurAlpha64bit);
+}
