@@ -2,14 +2,12 @@
 // device passes of ImagePassesBench.cpp.
 #include "AETemp.h"
 #include "AeHost.h"
-#include "ChromaBlur.h"
-#include "MaskPasses.h"
+#include "PassDepth.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <random>
-#include <type_traits>
 #include <vector>
 
 namespace {
@@ -33,25 +31,19 @@ template <class T>
 void BM_CpuChromaBlur(benchmark::State& state) {
     CpuFrame<T> f;
     const int r = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        if constexpr (std::is_same_v<T, uint8_t>)
-            CpuChromaBlurImage32bit(kW, kH, f.pixels.data(), f.scratch.data(), r);
-        else
-            CpuChromaBlurImage64bit(kW, kH, f.pixels.data(), f.scratch.data(), r);
-    }
+    for (auto _ : state) pass::ChromaBlurImage(kW, kH, f.pixels.data(), f.scratch.data(), r);
 }
 
 template <class T>
 void BM_CpuContractMask(benchmark::State& state) {
     CpuFrame<T> f;
     const int passes = static_cast<int>(state.range(0));
-    const int t = std::is_same_v<T, uint8_t> ? 10 : 10 * 257;
     for (auto _ : state)
         for (int i = 0; i < passes; ++i) {
-            if constexpr (std::is_same_v<T, uint8_t>)
-                (i % 2 ? CpuContractMask8_32bit : CpuContractMask4_32bit)(kW, kH, f.pixels.data(), t);
+            if (i % 2)
+                pass::Contract8(kW, kH, f.pixels.data(), 10 * AlphaStep(T{}));
             else
-                (i % 2 ? CpuContractMask8_64bit : CpuContractMask4_64bit)(kW, kH, f.pixels.data(), t);
+                pass::Contract4(kW, kH, f.pixels.data(), 10 * AlphaStep(T{}));
         }
 }
 
@@ -59,12 +51,7 @@ template <class T>
 void BM_CpuMaskBlur(benchmark::State& state) {
     CpuFrame<T> f;
     const int r = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        if constexpr (std::is_same_v<T, uint8_t>)
-            CpuMaskBlur32bit(kW, kH, f.pixels.data(), r, 80, 10);
-        else
-            CpuMaskBlur64bit(kW, kH, f.pixels.data(), r, 80, 10 * 257);
-    }
+    for (auto _ : state) pass::MaskBlur(kW, kH, f.pixels.data(), r, 80, 10 * AlphaStep(T{}));
 }
 
 BENCHMARK(BM_CpuChromaBlur<uint8_t>)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,6 @@
 // The image passes of the GPU key path on a 1920 x 1080 frame, on the
 // emulated device.
-#include "ImagingQnvCuda.h"
+#include "ImagingQnvCudaDepth.h"
 #include "cuda_runtime.h"
 #include "qn_cuda_device.h"
 
@@ -44,21 +44,13 @@ public:
     cudaArray* array2 = nullptr;
 };
 
-constexpr bool Deep(const uchar4*) { return false; }
-constexpr bool Deep(const ushort4*) { return true; }
-
 template <class Px>
 void BM_ByteOrder(benchmark::State& state) {
     Frame<Px> f;
     ImagingQNVCuda im;
     for (auto _ : state) {
-        if constexpr (Deep(static_cast<Px*>(nullptr))) {
-            im.ARGB64toBGRA64_AE64bit(f.data, kW, kH);
-            im.BGRA64toARGB64_AE64bit(f.data, kW, kH);
-        } else {
-            im.ARGB64toBGRA64(f.data, kW, kH);
-            im.BGRA64toARGB64(f.data, kW, kH);
-        }
+        gpu_pass::ToDevice(im, f.data, kW, kH);
+        gpu_pass::ToHost(im, f.data, kW, kH);
     }
 }
 
@@ -67,12 +59,7 @@ void BM_ChromaBlur(benchmark::State& state) {
     Frame<Px> f;
     ImagingQNVCuda im;
     const int r = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        if constexpr (Deep(static_cast<Px*>(nullptr)))
-            im.ChromaBlur_64bit(f.data, f.array, kW, kH, r);
-        else
-            im.ChromaBlur(f.data, f.array, kW, kH, r);
-    }
+    for (auto _ : state) gpu_pass::ChromaBlur(im, f.data, f.array, kW, kH, r);
 }
 
 template <class Px>
@@ -80,12 +67,7 @@ void BM_ContractMask(benchmark::State& state) {
     Frame<Px> f;
     ImagingQNVCuda im;
     const int passes = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        if constexpr (Deep(static_cast<Px*>(nullptr)))
-            im.ContractMask_64bit(f.data, f.array, kW, kH, passes, 10);
-        else
-            im.ContractMask(f.data, f.array, kW, kH, passes, 10);
-    }
+    for (auto _ : state) gpu_pass::ContractMask(im, f.data, f.array, kW, kH, passes, 10);
 }
 
 template <class Px>
@@ -93,12 +75,7 @@ void BM_MaskBlur(benchmark::State& state) {
     Frame<Px> f;
     ImagingQNVCuda im;
     const int r = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        if constexpr (Deep(static_cast<Px*>(nullptr)))
-            im.MaskBlur_64bit(f.data, f.array, f.array2, kW, kH, r, 80, 10);
-        else
-            im.MaskBlur(f.data, f.array, f.array2, kW, kH, r, 80, 10);
-    }
+    for (auto _ : state) gpu_pass::MaskBlur(im, f.data, f.array, f.array2, kW, kH, r, 80, 10);
 }
 
 // Emulated passes are wall-clock work spread over the worker threads.

@@ -3,19 +3,19 @@
 // clamps at the edges), the mask blur where nothing is to be softened, and the
 // chroma blur of a flat frame. Where only the box blurs differ (separable with
 // truncation after each direction and repeated edges on the device, one window
-// mean on the CPU), the frames stay within a few steps of each other.
+// mean on the CPU), the frames stay within a few steps of each other; a matte
+// edge that varies along rows only gives both blurs the same means.
 #include "AETemp.h"
 #include "AeHost.h"
-#include "ChromaBlur.h"
 #include "CudaTestSupport.h"
-#include "ImagingQnvCuda.h"
-#include "MaskPasses.h"
+#include "ImagingQnvCudaDepth.h"
+#include "PassDepth.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <random>
-#include <type_traits>
 
 namespace {
 
@@ -76,60 +76,42 @@ protected:
 
     template <class T>
     Frame<T> CpuContract(Frame<T> f, int passes, int threshold) {
-        const int t = threshold * (std::is_same_v<T, uint8_t> ? 1 : 257);
         for (int i = 0; i < passes; ++i) {
-            if constexpr (std::is_same_v<T, uint8_t>)
-                (i % 2 ? CpuContractMask8_32bit : CpuContractMask4_32bit)(f.w, f.h, f.v.data(), t);
+            if (i % 2)
+                pass::Contract8(f.w, f.h, f.v.data(), threshold * AlphaStep(T{}));
             else
-                (i % 2 ? CpuContractMask8_64bit : CpuContractMask4_64bit)(f.w, f.h, f.v.data(), t);
+                pass::Contract4(f.w, f.h, f.v.data(), threshold * AlphaStep(T{}));
         }
         return f;
     }
     template <class T>
-    Frame<T> GpuContract(const Frame<T>& f, int passes, int threshold) {
-        return OnDevice(f, [&](ImagingQNVCuda& im, auto& d) {
-            if constexpr (std::is_same_v<T, uint8_t>)
-                return im.ContractMask(d.data(), d.array(), f.w, f.h, passes, threshold);
-            else
-                return im.ContractMask_64bit(d.data(), d.array(), f.w, f.h, passes, threshold);
-        });
+    Frame<T> CpuMaskBlur(Frame<T> f, int r, int value, int threshold) {
+        pass::MaskBlur(f.w, f.h, f.v.data(), r, value, threshold * AlphaStep(T{}));
+        return f;
+    }
+    template <class T>
+    Frame<T> CpuChromaBlur(Frame<T> f, int r) {
+        std::vector<T> scratch(f.v.size());
+        pass::ChromaBlurImage(f.w, f.h, f.v.data(), scratch.data(), r);
+        return f;
     }
 
     template <class T>
-    Frame<T> CpuMaskBlur(Frame<T> f, int r, int value, int threshold) {
-        const int t = threshold * (std::is_same_v<T, uint8_t> ? 1 : 257);
-        if constexpr (std::is_same_v<T, uint8_t>)
-            CpuMaskBlur32bit(f.w, f.h, f.v.data(), r, value, t);
-        else
-            CpuMaskBlur64bit(f.w, f.h, f.v.data(), r, value, t);
-        return f;
+    Frame<T> GpuContract(const Frame<T>& f, int passes, int threshold) {
+        return OnDevice(f, [&](ImagingQNVCuda& im, auto& d) {
+            return gpu_pass::ContractMask(im, d.data(), d.array(), f.w, f.h, passes, threshold);
+        });
     }
     template <class T>
     Frame<T> GpuMaskBlur(const Frame<T>& f, int r, int value, int threshold) {
         return OnDevice(f, [&](ImagingQNVCuda& im, auto& d) {
-            if constexpr (std::is_same_v<T, uint8_t>)
-                return im.MaskBlur(d.data(), d.array(), d.array2(), f.w, f.h, r, value, threshold);
-            else
-                return im.MaskBlur_64bit(d.data(), d.array(), d.array2(), f.w, f.h, r, value, threshold);
+            return gpu_pass::MaskBlur(im, d.data(), d.array(), d.array2(), f.w, f.h, r, value, threshold);
         });
-    }
-
-    template <class T>
-    Frame<T> CpuChromaBlur(Frame<T> f, int r) {
-        std::vector<T> scratch(f.v.size());
-        if constexpr (std::is_same_v<T, uint8_t>)
-            CpuChromaBlurImage32bit(f.w, f.h, f.v.data(), scratch.data(), r);
-        else
-            CpuChromaBlurImage64bit(f.w, f.h, f.v.data(), scratch.data(), r);
-        return f;
     }
     template <class T>
     Frame<T> GpuChromaBlur(const Frame<T>& f, int r) {
         return OnDevice(f, [&](ImagingQNVCuda& im, auto& d) {
-            if constexpr (std::is_same_v<T, uint8_t>)
-                return im.ChromaBlur(d.data(), d.array(), f.w, f.h, r);
-            else
-                return im.ChromaBlur_64bit(d.data(), d.array(), f.w, f.h, r);
+            return gpu_pass::ChromaBlur(im, d.data(), d.array(), f.w, f.h, r);
         });
     }
 

@@ -1,5 +1,6 @@
 #include "CudaTestSupport.h"
 #include "ImagingQnvCuda.h"
+#include "ImagingQnvCudaDepth.h"
 #include "ImagingQnvCuda_kernel.h"
 
 #include <algorithm>
@@ -179,10 +180,7 @@ TEST_F(ImageKernels, SixteenBitUploadRescalesToTheFullRangeAndDownloadBack) {
 template <class Px>
 Image Contract(const Image& in, int passes, int threshold) {
     return RunPass<Px>(in, [&](ImagingQNVCuda& im, DeviceImage<Px>& d) {
-        if constexpr (std::is_same_v<Px, uchar4>)
-            return im.ContractMask(d.data(), d.array(), in.w, in.h, passes, threshold);
-        else
-            return im.ContractMask_64bit(d.data(), d.array(), in.w, in.h, passes, threshold);
+        return gpu_pass::ContractMask(im, d.data(), d.array(), in.w, in.h, passes, threshold);
     });
 }
 
@@ -221,10 +219,7 @@ TEST_F(ImageKernels, ContractionMatchesTheReferenceOnANoisyMatte) {
 template <class Px>
 Image MaskBlur(const Image& in, int r, int value, int threshold) {
     return RunPass<Px>(in, [&](ImagingQNVCuda& im, DeviceImage<Px>& d) {
-        if constexpr (std::is_same_v<Px, uchar4>)
-            return im.MaskBlur(d.data(), d.array(), d.array2(), in.w, in.h, r, value, threshold);
-        else
-            return im.MaskBlur_64bit(d.data(), d.array(), d.array2(), in.w, in.h, r, value, threshold);
+        return gpu_pass::MaskBlur(im, d.data(), d.array(), d.array2(), in.w, in.h, r, value, threshold);
     });
 }
 
@@ -254,10 +249,7 @@ TEST_F(ImageKernels, MaskBlurMatchesTheReferenceOnASoftMatte) {
 template <class Px>
 Image ChromaBlur(const Image& in, int r) {
     return RunPass<Px>(in, [&](ImagingQNVCuda& im, DeviceImage<Px>& d) {
-        if constexpr (std::is_same_v<Px, uchar4>)
-            return im.ChromaBlur(d.data(), d.array(), in.w, in.h, r);
-        else
-            return im.ChromaBlur_64bit(d.data(), d.array(), in.w, in.h, r);
+        return gpu_pass::ChromaBlur(im, d.data(), d.array(), in.w, in.h, r);
     });
 }
 
