@@ -82,8 +82,10 @@ void CJudgeBGAreaForPicWithBGSheet::PlaceSideVertices(bool& failed, std::vector<
         const int32_t top = L.Y() + r * L.BlockH();
         const int32_t bottom = L.Y() + std::min(L.Height() - 1, r * L.BlockH() + L.BlockH() - 1);
         const int64_t weight = cumAt(r) - prev;
-        const double part = weight > 0 ? (target - static_cast<double>(prev)) / static_cast<double>(weight) : 0.0;
-        rows.push_back({r, static_cast<int32_t>(top + 0.5 + (bottom - top) * part)});
+        // Multiplied before dividing: a vertex exactly on a half pixel then rounds as its exact value does.
+        const double below =
+            weight > 0 ? (bottom - top) * (target - static_cast<double>(prev)) / static_cast<double>(weight) : 0.0;
+        rows.push_back({r, static_cast<int32_t>(top + 0.5 + below)});
     }
     rows.push_back({last, L.GetPixelPosInLayerCoord(Outermost(L, label, last, direction), last, bits + 4).y + 1});
 }

@@ -52,9 +52,11 @@ TEST(StringTables, EnglishEntriesSitAtTheirIds) {
 }
 
 TEST(StringTables, JapaneseFallsBackToEnglish) {
-    // Empty Japanese records (36 to 40, 43), ids without a record (0, 1, 44).
-    for (int32_t id : {36, 37, 38, 39, 40, 43, 0, 1, 44})
+    // Empty Japanese records (36 to 43, the maker's notice lines among them),
+    // ids without a record (0, 1, 44).
+    for (int32_t id : {36, 37, 38, 39, 40, 41, 42, 43, 0, 1, 44})
         EXPECT_EQ(qn_green::GetJapaneseString(id), qn_green::GetString(id)) << id;
+    for (int32_t id = 34; id <= 42; ++id) EXPECT_EQ(qn_blue::GetJapaneseString(id), qn_blue::GetString(id)) << id;
     EXPECT_STREQ(qn_green::GetJapaneseString(38), "An error occurred.");
     EXPECT_STREQ(qn_green::GetJapaneseString(44), "English|Japanese");
     // Empty in both languages: the English empty text.

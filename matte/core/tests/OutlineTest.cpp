@@ -50,6 +50,20 @@ TEST(Outline, SideWeightsAndVertexRows) {
     EXPECT_EQ(rows, (std::vector<SideRow>{{0, 0}, {1, 6}, {3, 16}}));
 }
 
+TEST(Outline, VertexOnAHalfPixelRoundsUp) {
+    // 16-pixel blocks; the left side's outermost columns 2, 0, 2 weigh 3, 1, 3
+    // (total 7). With 11 vertices the second aims at 7 / 10 = 0.7, inside row 0:
+    // 0 + 0.5 + 15 * 0.7 / 3 = 4 exactly, so the vertex lies at y 4.
+    CDividedLayer l(nullptr);
+    DrawGrid(l, {"0011", "1111", "0011"}, 16);
+    CJudgeBGAreaForPicWithBGSheet judge;
+    bool failed = true;
+    std::vector<SideRow> rows;
+    judge.PlaceSideVertices(failed, rows, kSideDirLeft, 11, l, 1);
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows[1], (SideRow{0, 4}));
+}
+
 TEST(Outline, OutwardStepMovesTheEarlierVertex) {
     CDividedLayer l(nullptr);
     DrawGrid(l, kStep, 4);
