@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <queue>
 #include <vector>
 
 PlateSize BackPlateSize(int w, int h) {
@@ -180,7 +182,7 @@ int CpuExpandBack32bit(uint8_t* pPlate, int nW, int nH, int nRowBytes, uint8_t k
     }
 
     // Hole map: 0 screen; 255 a hole pixel touching screen (refined from its
-    // column below); 1 a hole pixel deeper inside, refined once its turn comes.
+    // column); 1 a hole pixel deeper inside, refined once its turn comes.
     constexpr uint8_t kScreen = 0, kDeep = 1, kBorder = 255;
     EngineTemp<uint8_t> mapBuf;
     uint8_t* map = mapBuf.Take(ScratchCount(nW, nH));
@@ -228,20 +230,27 @@ int CpuExpandBack32bit(uint8_t* pPlate, int nW, int nH, int nRowBytes, uint8_t k
         }
     }
 
-    // Border refinement, ring by ring from the edge of each hole inward: a
-    // ring's pixels take the mean of the column window of half-height k, and k
-    // grows by one with every ring, so deeper pixels draw on a taller window.
+    // Border refinement, in rows top to bottom and pixels left to right over
+    // the marked pixels, with a column window of half-height k: a refined
+    // pixel marks the deep hole pixels round it, and those still ahead in the
+    // scan are refined in the same pass; those behind it wait for the next
+    // pass, whose window is one row taller. Values are read from the plate as
+    // it was before the pass.
     EngineTemp<uint8_t> copyBuf;
     uint8_t* copy = copyBuf.Take(ScratchCount(nH, nRowBytes));
     const size_t bytes = static_cast<size_t>(nH) * nRowBytes;
-    std::vector<int> ring, next;
+    // The marked pixels of this pass in scan order, and those of the next.
+    std::priority_queue<int, std::vector<int>, std::greater<int>> pending;
+    std::vector<int> next;
     for (int i = 0; i < nW * nH; ++i)
-        if (map[i] == kBorder) ring.push_back(i);
-    for (long long k = 1; k <= static_cast<long long>(nW) * nH && !ring.empty(); ++k) {
+        if (map[i] == kBorder) pending.push(i);
+    for (long long k = 1; k <= static_cast<long long>(nW) * nH && !pending.empty(); ++k) {
         std::memcpy(copy, pPlate, bytes);
         next.clear();
         bool marked = false;
-        for (int i : ring) {
+        while (!pending.empty()) {
+            const int i = pending.top();
+            pending.pop();
             const int x = i % nW, y = i / nW;
             uint32_t sum[3] = {0, 0, 0}, count = 0;
             const int y0 = static_cast<int>(std::max<long long>(0, y - k));
@@ -266,14 +275,15 @@ int CpuExpandBack32bit(uint8_t* pPlate, int nW, int nH, int nRowBytes, uint8_t k
                     const int j = ny * nW + nx;
                     if (map[j] == kDeep) {
                         map[j] = kBorder;
-                        next.push_back(j);
                         marked = true;
+                        if (j > i) pending.push(j);
+                        else next.push_back(j);
                     }
                 }
         }
         std::memcpy(pPlate, copy, bytes);
         if (!marked) break;
-        ring.swap(next);
+        for (int j : next) pending.push(j);
     }
     return 1;
 }

@@ -136,6 +136,33 @@ TEST_F(BackPlateTest, HoleBorderIsRefinedFromItsColumn) {
     for (int x = 0; x < 3; ++x) EXPECT_EQ(plate[(3 + x) * 4], (200 + 20 + 10 * x) / 2) << x;
 }
 
+TEST_F(BackPlateTest, HoleRefinementScansRowsDownwardAndWidensTheWindowPerPass) {
+    // One-pixel-wide columns (grey values). The row fill gives every hole pixel
+    // the fallback, the mean of the screen. A refined pixel marks the deep hole
+    // pixels next to it: one below it is still ahead in the scan and is refined
+    // in the same pass from the plate as it was (window half-height 1); one
+    // above it waits for the next pass, whose window is a row taller.
+    struct Case {
+        const char* what;
+        int in[6];  // 0 = hole
+        int out[6];
+    } cases[] = {
+        // Fallback 160. Pass 1: row 1 = (100 + 160) / 2, rows 2 and 3 follow in
+        // the same pass from rows of 160, row 4 = (160 + 220) / 2.
+        {"hole between two screens", {100, 0, 0, 0, 0, 220}, {100, 130, 160, 160, 190, 220}},
+        // Fallback 120. Pass 1 (k 1): row 2 = (120 + 40) / 2 = 80. Pass 2 (k 2):
+        // row 1 = (120 + 80 + 40) / 3 = 80. Pass 3 (k 3): row 0 = (80 + 80 + 40) / 3.
+        {"hole above the screen", {0, 0, 0, 40, 100, 220}, {66, 80, 80, 40, 100, 220}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> plate(6 * 4, 0);
+        for (int y = 0; y < 6; ++y) std::memset(&plate[y * 4], c.in[y], 3);
+        ASSERT_EQ(CpuExpandBack32bit(plate.data(), 1, 6, 4, 1, 2, 3), 1);
+        for (int y = 0; y < 6; ++y)
+            for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(plate[y * 4 + ch], c.out[y]) << c.what << ", row " << y;
+    }
+}
+
 TEST_F(BackPlateTest, EdgesMarkStrongSteps) {
     // A vertical step from 0 to 200 in a 6 × 3 plate: the bright side of the
     // step has 8 × 200 − 5 × 200 = 600 per channel, e = 600, mark 600 / 8 → 75;
