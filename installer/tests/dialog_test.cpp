@@ -274,7 +274,8 @@ TEST_F(DialogTest, UninstallEdgeCases) {
     ASSERT_TRUE(WriteInstallPathRecord({24, kEffects}));  // the same folder: deleted once
     ASSERT_TRUE(WriteInstallPathRecord({25, gone}));      // a folder that no longer exists
     ASSERT_TRUE(WriteInstallPathRecord({36, "Uncertainty"}));
-    qnwin::InjectFault({qnwin::Call::DeleteFile, "Mortavine.aex", 1});  // a second deletion would fail
+    // A second look at the same file would fail.
+    qnwin::InjectFault({qnwin::Call::GetFileAttributes, kEffects + "Mortavine.aex", 1, 1});
     auto dialog = OpenDialog();
     ASSERT_TRUE(dialog->Click(IDC_UNINSTALL));
     const auto& boxes = qnwin::MessageBoxes();
