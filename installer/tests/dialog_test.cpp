@@ -227,6 +227,41 @@ TEST_F(DialogTest, InstallOutcomesByPathFields) {
     }
 }
 
+// The two oldest generations are not offered by the dialog; install and uninstall still
+// know their file sets.
+TEST_F(DialogTest, TheOldestGenerationsInstallAndUninstallTheirOwnFileSets) {
+    struct Case {
+        int radio;
+        const char* set;
+        std::vector<std::string> plugins;
+        const char* record;
+        bool runtime;  // cudart32_30_14.dll beside the executable
+    } cases[] = {
+        {1021, "AE_CS3", {"QuendrelMovieGreen.aex", "QuendrelMovieBlue.aex", "Mortavine.aex"}, "AfterEffectsCS3_Path", false},
+        {1022, "AE_CS4", {"QuendrelMovieGreenGPU.aex", "QuendrelMovieBlueGPU.aex", "Mortavine.aex"}, "AfterEffectsCS4_Path", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        auto dialog = OpenDialog();
+        dialog->CheckDlgButton(c.radio, BST_CHECKED);
+        dialog->GetDlgItem(IDC_AFTER_EFFECTS_PATH)->SetWindowText(demo::kAe2024Exe);
+        dialog->OnBnClickedInstall();
+        EXPECT_EQ(TakeBoxes(), std::vector<std::string>{kInstalledOk});
+        for (const auto& file : c.plugins)
+            EXPECT_EQ(qnwin::ReadFile(kEffects + file), Shipped(std::string(c.set) + "\\bin", file)) << file;
+        EXPECT_EQ(qnwin::ReadFile(kAe2024Folder + "cudart32_30_14.dll"),
+                  c.runtime ? std::optional(Shipped("AE_CS4\\lib", "cudart32_30_14.dll")) : std::nullopt);
+        EXPECT_FALSE(Exists(kMediaCore + "QuendrelMovieGreenGPU.aex"));
+        EXPECT_EQ(StoredRecord(c.record), kEffects + '\0');
+
+        ASSERT_TRUE(dialog->Click(IDC_UNINSTALL));
+        EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{kConfirmUninstall, kUninstalled}));
+        for (const auto& file : c.plugins) EXPECT_FALSE(Exists(kEffects + file)) << file;
+        EXPECT_EQ(Exists(kAe2024Folder + "cudart32_30_14.dll"), c.runtime);
+        EXPECT_EQ(StoredRecord(c.record), "");
+    }
+}
+
 TEST_F(DialogTest, AnExistingRuntimeIsKeptAnEmptyOneReplacedAReadOnlyPluginReplaced) {
     qnwin::MakeFile(kAe2024Folder + "cudart64_40_17.dll", "older runtime");
     qnwin::MakeFile(kPr2024Folder + "cudart64_40_17.dll", "");
