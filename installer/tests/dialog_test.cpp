@@ -280,25 +280,43 @@ TEST_F(DialogTest, CopiedPluginsEndWritableEvenFromAReadOnlySource) {
     EXPECT_FALSE(qnwin::IsReadOnly(kEffects + "Mortavine.aex"));
 }
 
+// The copies run in a fixed order and a failure stops them there; each destination is
+// recorded once its first file has landed.
 TEST_F(DialogTest, FailuresThatStopTheInstall) {
+    const std::string green = kMediaCore + "QuendrelMovieGreenGPU.aex", blue = kMediaCore + "QuendrelMovieBlueGPU.aex",
+                      mortavine = kEffects + "Mortavine.aex", aeRuntime = kAe2024Folder + "cudart64_40_17.dll",
+                      prRuntime = kPr2024Folder + "cudart64_40_17.dll";
     struct Case {
         const char* name;
         qnwin::Fault fault;
         std::string box;
+        std::vector<std::string> copied;
+        bool aeRecord, prRecord;
     } cases[] = {
-        {"OwnPath", {qnwin::Call::GetModuleFileName, ""}, kUnexpected},
-        {"Runtime", {qnwin::Call::CopyFile, "Adobe Premiere Pro 2024\\cudart64"}, kCudaFailed},
-        {"Record", {qnwin::Call::RegSetValue, "AfterEffectsCS18_Path"}, kUnexpected},
-        {"Plugin", {qnwin::Call::CopyFile, "Mortavine.aex"}, kCopyFailed},
+        {"OwnPath", {qnwin::Call::GetModuleFileName, ""}, kUnexpected, {}, false, false},
+        {"Plugin", {qnwin::Call::CopyFile, "Mortavine.aex"}, kCopyFailed, {green, blue}, false, true},
+        {"Record", {qnwin::Call::RegSetValue, "AfterEffectsCS18_Path"}, kUnexpected, {green, blue, mortavine}, false, true},
+        {"AfterEffectsRuntime", {qnwin::Call::CopyFile, "Support Files\\cudart64"}, kCudaFailed, {green, blue, mortavine}, true, true},
+        {"PremiereRuntime", {qnwin::Call::CopyFile, "Adobe Premiere Pro 2024\\cudart64"}, kCudaFailed,
+         {green, blue, mortavine, aeRuntime}, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         qnwin::ClearFaults();
+        for (const auto& path : {green, blue, mortavine, aeRuntime, prRuntime}) std::filesystem::remove(*qnwin::HostPath(path));
+        ClearInstallPathRecord({24, ""});
+        ClearInstallPathRecord({38, ""});
         qnwin::InjectFault(c.fault);
         auto dialog = OpenDialog();
         ASSERT_TRUE(dialog->Click(kRadio2024));
         ASSERT_TRUE(dialog->Click(IDC_INSTALL));
         EXPECT_EQ(TakeBoxes(), std::vector<std::string>{c.box});
+        std::vector<std::string> copied;
+        for (const auto& path : {green, blue, mortavine, aeRuntime, prRuntime})
+            if (Exists(path)) copied.push_back(path);
+        EXPECT_EQ(copied, c.copied);
+        EXPECT_EQ(ReadInstallPathRecord(24) == kEffects, c.aeRecord);
+        EXPECT_EQ(ReadInstallPathRecord(38) == kMediaCore, c.prRecord);
     }
 }
 
