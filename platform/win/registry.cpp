@@ -156,7 +156,8 @@ void LoadRegistry() {
         fields >> kind >> a >> b >> c;
         std::string name, data;
         DWORD type = 0;
-        const bool typed = std::from_chars(b.data(), b.data() + b.size(), type).ptr == b.data() + b.size() && !b.empty();
+        const auto parsed = std::from_chars(b.data(), b.data() + b.size(), type);
+        const bool typed = !b.empty() && parsed.ec == std::errc() && parsed.ptr == b.data() + b.size();
         if (kind == "key" && (a == "32" || a == "64") && Decode(b, name)) {
             current = &FindOrMake(s.views[a == "64" ? 1 : 0], SplitKeyPath(name), nullptr);
         } else if (kind == "value" && current && typed && Decode(a, name) && Decode(c, data)) {
