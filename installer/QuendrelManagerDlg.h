@@ -56,8 +56,8 @@ private:
 // left as it is. The copy ends writable.
 bool CopyPluginFile(const std::string& destinationFolder, const std::string& fileName,
                     const std::string& sourceFolder, bool replace);
-// Deletes folder + name; a path that does not exist counts as deleted. A read-only
-// file is not deleted.
+// Deletes folder + name; a path that does not exist counts as deleted, one that cannot
+// be looked at does not. A read-only file is not deleted.
 bool DeleteFileIfExists(const std::string& folder, const std::string& fileName);
 
 // The texts the dialog shows.

@@ -25,7 +25,12 @@ std::vector<const char*> AfterEffectsFiles(int g) {
 
 bool DeleteFileIfExists(const std::string& folder, const std::string& fileName) {
     const std::string path = folder + fileName;
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        // Only a file that is not there counts as deleted; one that could not be looked
+        // at may still be there, and its record must stay.
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
+    }
     return DeleteFileA(path.c_str()) != FALSE;
 }
 

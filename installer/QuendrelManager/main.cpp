@@ -191,18 +191,26 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const bool fresh = !std::filesystem::exists(*root / "registry.hklm");
-    qnwin::SetRoot(*root);
-    if (fresh) {
-        demo::SeedDemonstrationMachine();
-        std::cout << "Seeded a demonstration machine under " << root->string() << "\n";
-    }
-    qnwin::GetSettings().modulePath = demo::kInstallerExe;
-    qnwin::GetSettings().isAdministrator = administrator;
+    // A root that is no folder, or a registry file that cannot be read or written, ends
+    // the program with a message.
+    try {
+        const bool fresh = !std::filesystem::exists(*root / "registry.hklm");
+        qnwin::SetRoot(*root);
+        if (fresh) {
+            demo::SeedDemonstrationMachine();
+            std::cout << "Seeded a demonstration machine under " << root->string() << "\n";
+        }
+        qnwin::GetSettings().modulePath = demo::kInstallerExe;
+        qnwin::GetSettings().isAdministrator = administrator;
 
-    Terminal terminal;
-    qnwin::SetMessageBoxHandler([&](const qnwin::MessageBoxRecord& box) { return terminal.AnswerBox(box); });
-    qnmfc::SetFileDialogHandler([&](const qnmfc::FileDialogRequest& r) { return terminal.AnswerFileDialog(r); });
-    qnmfc::SetModalDriver([&](CDialog& dialog) { terminal.Run(dialog); });
-    return AfxWinMain();
+        Terminal terminal;
+        qnwin::SetMessageBoxHandler([&](const qnwin::MessageBoxRecord& box) { return terminal.AnswerBox(box); });
+        qnmfc::SetFileDialogHandler([&](const qnmfc::FileDialogRequest& r) { return terminal.AnswerFileDialog(r); });
+        qnmfc::SetModalDriver([&](CDialog& dialog) { terminal.Run(dialog); });
+        return AfxWinMain();
+    } catch (const std::exception& error) {
+        std::cout << std::flush;
+        std::cerr << "QuendrelManager: " << error.what() << '\n';
+        return 1;
+    }
 }

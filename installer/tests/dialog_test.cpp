@@ -227,6 +227,41 @@ TEST_F(DialogTest, InstallOutcomesByPathFields) {
     }
 }
 
+// The two oldest generations are not offered by the dialog; install and uninstall still
+// know their file sets.
+TEST_F(DialogTest, TheOldestGenerationsInstallAndUninstallTheirOwnFileSets) {
+    struct Case {
+        int radio;
+        const char* set;
+        std::vector<std::string> plugins;
+        const char* record;
+        bool runtime;  // cudart32_30_14.dll beside the executable
+    } cases[] = {
+        {1021, "AE_CS3", {"QuendrelMovieGreen.aex", "QuendrelMovieBlue.aex", "Mortavine.aex"}, "AfterEffectsCS3_Path", false},
+        {1022, "AE_CS4", {"QuendrelMovieGreenGPU.aex", "QuendrelMovieBlueGPU.aex", "Mortavine.aex"}, "AfterEffectsCS4_Path", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        auto dialog = OpenDialog();
+        dialog->CheckDlgButton(c.radio, BST_CHECKED);
+        dialog->GetDlgItem(IDC_AFTER_EFFECTS_PATH)->SetWindowText(demo::kAe2024Exe);
+        dialog->OnBnClickedInstall();
+        EXPECT_EQ(TakeBoxes(), std::vector<std::string>{kInstalledOk});
+        for (const auto& file : c.plugins)
+            EXPECT_EQ(qnwin::ReadFile(kEffects + file), Shipped(std::string(c.set) + "\\bin", file)) << file;
+        EXPECT_EQ(qnwin::ReadFile(kAe2024Folder + "cudart32_30_14.dll"),
+                  c.runtime ? std::optional(Shipped("AE_CS4\\lib", "cudart32_30_14.dll")) : std::nullopt);
+        EXPECT_FALSE(Exists(kMediaCore + "QuendrelMovieGreenGPU.aex"));
+        EXPECT_EQ(StoredRecord(c.record), kEffects + '\0');
+
+        ASSERT_TRUE(dialog->Click(IDC_UNINSTALL));
+        EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{kConfirmUninstall, kUninstalled}));
+        for (const auto& file : c.plugins) EXPECT_FALSE(Exists(kEffects + file)) << file;
+        EXPECT_EQ(Exists(kAe2024Folder + "cudart32_30_14.dll"), c.runtime);
+        EXPECT_EQ(StoredRecord(c.record), "");
+    }
+}
+
 TEST_F(DialogTest, AnExistingRuntimeIsKeptAnEmptyOneReplacedAReadOnlyPluginReplaced) {
     qnwin::MakeFile(kAe2024Folder + "cudart64_40_17.dll", "older runtime");
     qnwin::MakeFile(kPr2024Folder + "cudart64_40_17.dll", "");
@@ -245,25 +280,43 @@ TEST_F(DialogTest, CopiedPluginsEndWritableEvenFromAReadOnlySource) {
     EXPECT_FALSE(qnwin::IsReadOnly(kEffects + "Mortavine.aex"));
 }
 
+// The copies run in a fixed order and a failure stops them there; each destination is
+// recorded once its first file has landed.
 TEST_F(DialogTest, FailuresThatStopTheInstall) {
+    const std::string green = kMediaCore + "QuendrelMovieGreenGPU.aex", blue = kMediaCore + "QuendrelMovieBlueGPU.aex",
+                      mortavine = kEffects + "Mortavine.aex", aeRuntime = kAe2024Folder + "cudart64_40_17.dll",
+                      prRuntime = kPr2024Folder + "cudart64_40_17.dll";
     struct Case {
         const char* name;
         qnwin::Fault fault;
         std::string box;
+        std::vector<std::string> copied;
+        bool aeRecord, prRecord;
     } cases[] = {
-        {"OwnPath", {qnwin::Call::GetModuleFileName, ""}, kUnexpected},
-        {"Runtime", {qnwin::Call::CopyFile, "Adobe Premiere Pro 2024\\cudart64"}, kCudaFailed},
-        {"Record", {qnwin::Call::RegSetValue, "AfterEffectsCS18_Path"}, kUnexpected},
-        {"Plugin", {qnwin::Call::CopyFile, "Mortavine.aex"}, kCopyFailed},
+        {"OwnPath", {qnwin::Call::GetModuleFileName, ""}, kUnexpected, {}, false, false},
+        {"Plugin", {qnwin::Call::CopyFile, "Mortavine.aex"}, kCopyFailed, {green, blue}, false, true},
+        {"Record", {qnwin::Call::RegSetValue, "AfterEffectsCS18_Path"}, kUnexpected, {green, blue, mortavine}, false, true},
+        {"AfterEffectsRuntime", {qnwin::Call::CopyFile, "Support Files\\cudart64"}, kCudaFailed, {green, blue, mortavine}, true, true},
+        {"PremiereRuntime", {qnwin::Call::CopyFile, "Adobe Premiere Pro 2024\\cudart64"}, kCudaFailed,
+         {green, blue, mortavine, aeRuntime}, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         qnwin::ClearFaults();
+        for (const auto& path : {green, blue, mortavine, aeRuntime, prRuntime}) std::filesystem::remove(*qnwin::HostPath(path));
+        ClearInstallPathRecord({24, ""});
+        ClearInstallPathRecord({38, ""});
         qnwin::InjectFault(c.fault);
         auto dialog = OpenDialog();
         ASSERT_TRUE(dialog->Click(kRadio2024));
         ASSERT_TRUE(dialog->Click(IDC_INSTALL));
         EXPECT_EQ(TakeBoxes(), std::vector<std::string>{c.box});
+        std::vector<std::string> copied;
+        for (const auto& path : {green, blue, mortavine, aeRuntime, prRuntime})
+            if (Exists(path)) copied.push_back(path);
+        EXPECT_EQ(copied, c.copied);
+        EXPECT_EQ(ReadInstallPathRecord(24) == kEffects, c.aeRecord);
+        EXPECT_EQ(ReadInstallPathRecord(38) == kMediaCore, c.prRecord);
     }
 }
 
@@ -274,7 +327,8 @@ TEST_F(DialogTest, UninstallEdgeCases) {
     ASSERT_TRUE(WriteInstallPathRecord({24, kEffects}));  // the same folder: deleted once
     ASSERT_TRUE(WriteInstallPathRecord({25, gone}));      // a folder that no longer exists
     ASSERT_TRUE(WriteInstallPathRecord({36, "Uncertainty"}));
-    qnwin::InjectFault({qnwin::Call::DeleteFile, "Mortavine.aex", 1});  // a second deletion would fail
+    // A second look at the same file would fail.
+    qnwin::InjectFault({qnwin::Call::GetFileAttributes, kEffects + "Mortavine.aex", 1, 1});
     auto dialog = OpenDialog();
     ASSERT_TRUE(dialog->Click(IDC_UNINSTALL));
     const auto& boxes = qnwin::MessageBoxes();

@@ -54,6 +54,19 @@ TEST_F(MendsTest, ARecordStaysWhileItsFilesRemain) {
     qnwin::SetReadOnly(kEffects + "Mortavine.aex", false);
 }
 
+// A file whose attributes cannot be read may still be there: no more "deleted" than a read-only one.
+TEST_F(MendsTest, APluginThatCannotBeLookedAtKeepsItsRecord) {
+    auto dialog = OpenDialog();
+    Install(*dialog);
+    qnwin::ClearMessageBoxes();
+    qnwin::InjectFault({qnwin::Call::GetFileAttributes, kEffects + "Mortavine.aex", 0, 1});
+    ASSERT_TRUE(dialog->Click(IDC_UNINSTALL));
+    EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{kConfirmUninstall, kRemoveFailed}));
+    EXPECT_TRUE(Exists(kEffects + "Mortavine.aex"));
+    EXPECT_EQ(StoredRecord("AfterEffectsCS18_Path"), kEffects + '\0');
+    EXPECT_EQ(Text(*dialog, IDC_STATUS_TEXT), kInstalled);
+}
+
 TEST_F(MendsTest, ARecordThatCannotBeClearedIsAFailedUninstall) {
     auto dialog = OpenDialog();
     Install(*dialog);
@@ -76,6 +89,7 @@ TEST_F(MendsTest, AnUncertaintyRecordDoesNotTurnAFailureIntoSuccess) {
     EXPECT_EQ(TakeBoxes(), (std::vector<std::string>{kConfirmUninstall, kPremiereUnknown,
                                                      kRemoveFailed}));
     EXPECT_EQ(StoredRecord("PremiereProCS17_Path"), "");
+    EXPECT_EQ(StoredRecord("PremiereProCS16_Path"), kMediaCore + '\0');  // its file remains
     qnwin::SetReadOnly(kMediaCore + "QuendrelMovieGreenGPU.aex", false);
 }
 

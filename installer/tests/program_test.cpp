@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -19,13 +20,14 @@ protected:
     qnwin::testing::TempRoot root;
 
     // Runs the program over the root with this script; returns what it printed.
-    std::string Run(const std::string& script, const std::string& options = "") {
+    std::string Run(const std::string& script, const std::string& options = "", int exitCode = 0) {
         const auto scriptFile = root.path().string() + ".script";
         const auto outputFile = root.path().string() + ".out";
         std::ofstream(scriptFile) << script;
         const std::string command = std::string("'") + QUENDREL_MANAGER_EXE + "' --root '" + root.path().string() + "' " +
                                     options + " < '" + scriptFile + "' > '" + outputFile + "' 2>&1";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == exitCode) << command << " gave " << status;
         std::ifstream in(outputFile);
         std::stringstream out;
         out << in.rdbuf();
@@ -111,6 +113,19 @@ TEST_F(ProgramTest, AUserWithoutAdministratorRightsIsToldAndGetsTheDialog) {
         std::string("  [") + demo::kPr2024Exe + "]",  // a file that does not exist is refused
         "(dialog closed)",
     }));
+}
+
+TEST_F(ProgramTest, AnUnreadableRegistryFileEndsTheProgramWithAMessageAndIsKept) {
+    for (const std::string contents : {"garbage\n", "QNREG 1\nkey 64 =SOFTWARE\nvalue =v 1 =%ZZ\n",
+                                       "QNREG 1\nkey 64 =SOFTWARE\nvalue =v one =x\n"}) {
+        SCOPED_TRACE(contents);
+        std::ofstream(root.path() / "registry.hklm", std::ios::binary | std::ios::trunc) << contents;
+        const std::string output = Run("quit\n", "", 1);
+        EXPECT_NE(output.find("QuendrelManager: "), std::string::npos) << output;
+        EXPECT_EQ(output.find("=== QuendrelManager ==="), std::string::npos) << output;
+        std::ifstream in(root.path() / "registry.hklm", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), contents);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include "win_state.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -96,7 +98,9 @@ bool Decode(const std::string& token, std::string& out) {
             out += token[i];
             continue;
         }
-        if (i + 2 >= token.size()) return false;
+        if (i + 2 >= token.size() || !std::isxdigit(static_cast<unsigned char>(token[i + 1])) ||
+            !std::isxdigit(static_cast<unsigned char>(token[i + 2])))
+            return false;
         out += static_cast<char>(std::stoi(token.substr(i + 1, 2), nullptr, 16));
         i += 2;
     }
@@ -151,10 +155,13 @@ void LoadRegistry() {
         std::string kind, a, b, c;
         fields >> kind >> a >> b >> c;
         std::string name, data;
-        if (kind == "key" && Decode(b, name)) {
+        DWORD type = 0;
+        const auto parsed = std::from_chars(b.data(), b.data() + b.size(), type);
+        const bool typed = !b.empty() && parsed.ec == std::errc() && parsed.ptr == b.data() + b.size();
+        if (kind == "key" && (a == "32" || a == "64") && Decode(b, name)) {
             current = &FindOrMake(s.views[a == "64" ? 1 : 0], SplitKeyPath(name), nullptr);
-        } else if (kind == "value" && current && Decode(a, name) && Decode(c, data)) {
-            Put(*current, name, static_cast<DWORD>(std::stoul(b)), data);
+        } else if (kind == "value" && current && typed && Decode(a, name) && Decode(c, data)) {
+            Put(*current, name, type, data);
         } else {
             throw std::runtime_error("bad line in the registry file: " + line);
         }
