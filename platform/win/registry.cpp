@@ -121,6 +121,25 @@ void Write(std::ostream& out, int view, const RegNode& node, std::vector<std::st
 
 std::filesystem::path RegistryFile() { return TheState().root / "registry.hklm"; }
 
+// Applies a change and writes the registry file. When the file cannot be
+// written, the registry is taken back from the file, which still holds the last
+// saved state (the write goes to a temporary file first), so memory and disk
+// agree; the call reports a write fault as Windows would.
+template <class Change>
+LONG ChangeAndSave(Change&& change) {
+    change();
+    try {
+        SaveRegistry();
+    } catch (const std::exception&) {
+        auto& s = TheState();
+        s.views[0] = RegNode{};
+        s.views[1] = RegNode{};
+        LoadRegistry();
+        return ERROR_WRITE_FAULT;
+    }
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 void SaveRegistry() {
@@ -270,8 +289,10 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM sam, c
     const bool exists = Find(root, path) != nullptr;
     if ((!exists || (sam & kWriteRights)) && !TheState().settings.isAdministrator) return ERROR_ACCESS_DENIED;
     bool created = false;
-    FindOrMake(root, path, &created);
-    if (created) SaveRegistry();
+    if (!Find(root, path)) {
+        if (LONG r = ChangeAndSave([&] { FindOrMake(root, path, &created); }); r != ERROR_SUCCESS)
+            return r;
+    }
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
     *result = NewHandle(view, std::move(path), sam);
     return ERROR_SUCCESS;
@@ -305,11 +326,10 @@ LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* d
     if (!data && dataSize) return ERROR_INVALID_PARAMETER;
     const std::string name = valueName ? valueName : "";
     if (auto error = CheckFault(Call::RegSetValue, name)) return static_cast<LONG>(*error);
-    auto* node = NodeOf(*handle);
-    if (!node) return ERROR_FILE_NOT_FOUND;
-    Put(*node, name, type, std::string(reinterpret_cast<const char*>(data), dataSize));
-    SaveRegistry();
-    return ERROR_SUCCESS;
+    if (!NodeOf(*handle)) return ERROR_FILE_NOT_FOUND;
+    return ChangeAndSave([&] {
+        Put(*NodeOf(*handle), name, type, std::string(reinterpret_cast<const char*>(data), dataSize));
+    });
 }
 
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD*, LPSTR, DWORD*, FILETIME*) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -113,6 +114,33 @@ TEST_F(RegistryTest, InjectedFaultsHitOnlyTheirSubjectAndCount) {
     EXPECT_EQ(RegSetValueExA(key, "Second", 0, REG_SZ, &z, 1), ERROR_SUCCESS);
     RegCloseKey(key);
     EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RegistryTest, AFailedWriteOfTheRegistryFileChangesNothing) {
+    qnwin::SetString(View::Bits64, "SOFTWARE\\A", "v", "old");
+    // A folder where the temporary file must go: the file cannot be written.
+    std::filesystem::create_directory(root.path() / "registry.hklm.tmp");
+    HKEY key;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\A", 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, &key),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("new"), 4), ERROR_WRITE_FAULT);
+    EXPECT_EQ(Query(key, "v"), std::string("old") + '\0');
+    RegCloseKey(key);
+    HKEY created;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\B", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, &created, nullptr),
+              ERROR_WRITE_FAULT);
+    EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\B", 0, KEY_READ | KEY_WOW64_64KEY, &created), ERROR_SUCCESS);
+
+    std::filesystem::remove(root.path() / "registry.hklm.tmp");
+    qnwin::RestartRegistry();
+    auto v = qnwin::GetValue(View::Bits64, "SOFTWARE\\A", "v");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->data, std::string("old") + '\0');
 }
 
 }  // namespace
