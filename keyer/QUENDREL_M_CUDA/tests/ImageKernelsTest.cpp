@@ -177,6 +177,23 @@ TEST_F(ImageKernels, SixteenBitUploadRescalesToTheFullRangeAndDownloadBack) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(back.px[i][0], cases[i].back) << cases[i].host;
 }
 
+TEST_F(ImageKernels, SixteenBitConversionOfRowsWiderThanABlock) {
+    // Every thread of the first block of a row has a pixel to stage.
+    const Image img = Noise(300, 2, 32768, 4);
+    DeviceImage<ushort4> dev(ToDevice<ushort4>(img), img.w, img.h);
+    ImagingQNVCuda imaging;
+    ASSERT_TRUE(imaging.ARGB64toBGRA64_AE64bit(dev.data(), img.w, img.h));
+    const Image device = FromDevice(dev.Download(), img.w, img.h);
+    imaging.BGRA64toARGB64_AE64bit(dev.data(), img.w, img.h);
+    const Image back = FromDevice(dev.Download(), img.w, img.h);
+    for (std::size_t i = 0; i < img.px.size(); ++i)
+        for (int c = 0; c < 4; ++c) {
+            const int up = img.px[i][3 - c] * 65535 / 32768;
+            ASSERT_EQ(device.px[i][c], up) << i << "," << c;
+            ASSERT_EQ(back.px[i][3 - c], up * 32768 / 65535) << i << "," << c;
+        }
+}
+
 template <class Px>
 Image Contract(const Image& in, int passes, int threshold) {
     return RunPass<Px>(in, [&](ImagingQNVCuda& im, DeviceImage<Px>& d) {
