@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -315,6 +317,28 @@ TEST_F(ImageKernels, AKernelFaultFailsTheContraction) {
     ImagingQNVCuda imaging;
     qn_cuda::FailNthCall(qn_cuda::Call::Synchronize, 1);
     EXPECT_FALSE(imaging.ContractMask(dev.data(), dev.array(), img.w, img.h, 1, 0));
+}
+
+TEST_F(ImageKernels, AFailedLaunchFailsThePass) {
+    const Image img = Noise(8, 8, 255, 1);
+    DeviceImage<uchar4> dev(ToDevice<uchar4>(img), img.w, img.h);
+    DeviceImage<ushort4> dev16(ToDevice<ushort4>(img), img.w, img.h);
+    ImagingQNVCuda im;
+    using Pass = std::function<bool()>;
+    const std::pair<const char*, Pass> passes[] = {
+        {"byte order", [&] { return im.ARGB64toBGRA64(dev.data(), img.w, img.h); }},
+        {"byte order 16", [&] { return im.ARGB64toBGRA64_AE64bit(dev16.data(), img.w, img.h); }},
+        {"chroma blur", [&] { return im.ChromaBlur(dev.data(), dev.array(), img.w, img.h, 1); }},
+        {"contraction", [&] { return im.ContractMask(dev.data(), dev.array(), img.w, img.h, 2, 0); }},
+        {"contraction 16", [&] { return im.ContractMask_64bit(dev16.data(), dev16.array(), img.w, img.h, 2, 0); }},
+        {"mask blur", [&] { return im.MaskBlur(dev.data(), dev.array(), dev.array2(), img.w, img.h, 1, 50, 0); }},
+    };
+    for (const auto& [name, pass] : passes) {
+        qn_cuda::FailNthCall(qn_cuda::Call::Launch, 1);
+        EXPECT_FALSE(pass()) << name;
+        EXPECT_EQ(qn_cuda::TakeFaults(), std::vector<std::string>{}) << name;
+    }
+    qn_cuda::ClearFailures();
 }
 
 }  // namespace

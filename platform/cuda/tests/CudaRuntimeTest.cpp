@@ -315,6 +315,9 @@ TEST_F(CudaRuntime, LaunchOfAnUnregisteredStubFails) {
     EXPECT_EQ(cudaLaunch(reinterpret_cast<const void*>(&TestModule)), cudaErrorInvalidDeviceFunction);
     EXPECT_EQ(cudaLaunch(reinterpret_cast<const void*>(&TestModule)), cudaErrorMissingConfiguration);
     EXPECT_EQ(cudaConfigureCall(dim3(1), dim3(2048)), cudaErrorInvalidConfiguration);
+    // Like a fault inside a kernel, the first of them is reported by the next synchronisation, once.
+    EXPECT_EQ(cudaThreadSynchronize(), cudaErrorInvalidDeviceFunction);
+    EXPECT_EQ(cudaThreadSynchronize(), cudaSuccess);
 }
 
 TEST_F(CudaRuntime, PointTexturesClampAtTheEdges) {
