@@ -10,6 +10,7 @@
 #include "CudaState.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -238,18 +239,20 @@ void Worker::RunBlock(std::size_t linear) {
 }
 
 void Worker::CheckSharedGuard() {
+    static const auto intact = [] {
+        std::array<unsigned char, kSharedGuard> a;
+        a.fill(kSharedGuardByte);
+        return a;
+    }();
     unsigned char* guard = reinterpret_cast<unsigned char*>(shared.data()) + sharedBytes;
-    for (std::size_t i = 0; i < kSharedGuard; ++i) {
-        if (guard[i] == kSharedGuardByte) continue;
-        if (!sharedOverrunReported) {
-            TheState().AddFault("kernel " + launch->function->name + " wrote past its " +
-                                std::to_string(sharedBytes) + " bytes of dynamic shared memory");
-            sharedOverrunReported = true;
-        }
-        TheState().kernelFault = true;
-        std::memset(guard, kSharedGuardByte, kSharedGuard);
-        return;
+    if (std::memcmp(guard, intact.data(), kSharedGuard) == 0) return;
+    if (!sharedOverrunReported) {
+        TheState().AddFault("kernel " + launch->function->name + " wrote past its " + std::to_string(sharedBytes) +
+                            " bytes of dynamic shared memory");
+        sharedOverrunReported = true;
     }
+    TheState().kernelFault = true;
+    std::memset(guard, kSharedGuardByte, kSharedGuard);
 }
 
 }  // namespace
