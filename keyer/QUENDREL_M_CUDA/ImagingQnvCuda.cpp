@@ -73,7 +73,9 @@ bool CopyAndBind(texture<Px, 2>& tex, cudaArray* array, const Px* frame, int W, 
 }
 
 // L256: one thread per byte of the row rounded up to 64 bytes (only the first
-// W of them have a pixel), and a shared staging slot for each thread.
+// W of them have a pixel), and a shared staging slot of one pixel for each
+// thread: 1,024 bytes at 8 bits, 2,048 at 16, as every thread of a block of a
+// row 256 or more pixels wide stages its pixel.
 template <auto Kernel, class Px>
 bool Reorder(Px* buffer, int W, int H) {
     const unsigned rowBytes = (static_cast<unsigned>(W) * 4 + 63) / 64 * 64;

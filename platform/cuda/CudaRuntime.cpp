@@ -79,6 +79,11 @@ cudaError_t State::Fail(cudaError_t e) {
     return e;
 }
 
+cudaError_t State::FailLaunch(cudaError_t e) {
+    if (pendingError == cudaSuccess) pendingError = e;
+    return Fail(e);
+}
+
 void State::AddFault(const std::string& text) {
     std::lock_guard<std::mutex> lock(faultMutex);
     faults.push_back(text);
@@ -531,7 +536,7 @@ cudaError_t cudaConfigureCall(dim3 gridDim, dim3 blockDim, std::size_t sharedMem
     const unsigned long long threads = 1ull * blockDim.x * blockDim.y * blockDim.z;
     if (threads == 0 || threads > 1024 || gridDim.x == 0 || gridDim.y == 0 || gridDim.z == 0 ||
         gridDim.x > 65535 * 32 || gridDim.y > 65535 || sharedMem > 48 * 1024)
-        return s.Fail(cudaErrorInvalidConfiguration);
+        return s.FailLaunch(cudaErrorInvalidConfiguration);
     s.pending = qn_cuda::PendingLaunch{};
     s.pending.configured = true;
     s.pending.grid = gridDim;
@@ -554,13 +559,13 @@ cudaError_t cudaSetupArgument(const void* arg, std::size_t size, std::size_t off
 cudaError_t cudaLaunch(const void* hostStub) {
     State& s = TheState();
     std::unique_lock<std::mutex> lock(s.mutex);
-    if (!s.pending.configured) return s.Fail(cudaErrorMissingConfiguration);
+    if (!s.pending.configured) return s.FailLaunch(cudaErrorMissingConfiguration);
     qn_cuda::PendingLaunch launch = std::move(s.pending);
     s.pending = qn_cuda::PendingLaunch{};
-    if (s.Inject(Call::Launch)) return s.Fail(cudaErrorLaunchFailure);
-    if (NoDevice(s)) return s.Fail(cudaErrorNoDevice);
+    if (s.Inject(Call::Launch)) return s.FailLaunch(cudaErrorLaunchFailure);
+    if (NoDevice(s)) return s.FailLaunch(cudaErrorNoDevice);
     auto it = s.functions.find(hostStub);
-    if (it == s.functions.end()) return s.Fail(cudaErrorInvalidDeviceFunction);
+    if (it == s.functions.end()) return s.FailLaunch(cudaErrorInvalidDeviceFunction);
     const qn_cuda::FunctionRecord& fn = it->second;
     launch.args.resize(qn_cuda::kMaxArgumentBytes);  // the entry reads up to its own layout's end
     s.running = qn_cuda::RunningLaunch{&fn, launch.grid, launch.block, launch.sharedBytes,

@@ -93,6 +93,9 @@ struct State {
     void EnsureLoaded();
     bool Inject(Call kind);
     cudaError_t Fail(cudaError_t e);
+    // A launch that did not run: returned now and, like a fault inside a
+    // kernel, reported by the next synchronisation.
+    cudaError_t FailLaunch(cudaError_t e);
     void AddFault(const std::string& text);
     std::size_t UsedBytes() const;
     std::size_t FreeBytes() const;

@@ -10,7 +10,10 @@
 #include "CudaState.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <exception>
+#include <string>
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -37,7 +40,7 @@ extern "C" void qn_cuda_switch(void** save, void* load);
 // First code a new fibre runs: calls r13(r12) and never returns.
 extern "C" void qn_cuda_fiber_start();
 asm(R"(
-    .text
+    .pushsection .text
     .globl qn_cuda_switch
     .hidden qn_cuda_switch
     .type qn_cuda_switch, @function
@@ -67,12 +70,17 @@ qn_cuda_fiber_start:
     callq *%r13
     ud2
     .size qn_cuda_fiber_start, .-qn_cuda_fiber_start
+    .popsection
 )");
 
 namespace qn_cuda {
 namespace {
 
 constexpr std::size_t kFiberStack = QN_CUDA_ASAN ? 256 * 1024 : 64 * 1024;
+// Bytes after a launch's dynamic shared memory that a kernel must not touch;
+// checked after every block, as the red zones of device memory are after a launch.
+constexpr std::size_t kSharedGuard = 1024;
+constexpr unsigned char kSharedGuardByte = 0xFD;
 
 struct BarrierMisuse {};
 
@@ -88,7 +96,9 @@ struct Worker {
     const RunningLaunch* launch = nullptr;
     void (*body)(const void*) = nullptr;
     const void* ctx = nullptr;
-    std::vector<std::max_align_t> shared;
+    std::vector<std::max_align_t> shared;  // the launch's bytes, then the guard
+    std::size_t sharedBytes = 0;
+    bool sharedOverrunReported = false;
 
     std::vector<Fiber> fibers;
     // Stacks of the threads that have ended, ready for the next ones: a thread
@@ -101,6 +111,7 @@ struct Worker {
     std::size_t mainSize = 0;
 
     void RunBlock(std::size_t linear);
+    void CheckSharedGuard();
     void RunDirect();
     void RunFibres(unsigned threads);
     void Start(Fiber& f, unsigned t);
@@ -224,6 +235,24 @@ void Worker::RunBlock(std::size_t linear) {
         RunFibres(threads);
     else
         RunDirect();
+    CheckSharedGuard();
+}
+
+void Worker::CheckSharedGuard() {
+    static const auto intact = [] {
+        std::array<unsigned char, kSharedGuard> a;
+        a.fill(kSharedGuardByte);
+        return a;
+    }();
+    unsigned char* guard = reinterpret_cast<unsigned char*>(shared.data()) + sharedBytes;
+    if (std::memcmp(guard, intact.data(), kSharedGuard) == 0) return;
+    if (!sharedOverrunReported) {
+        TheState().AddFault("kernel " + launch->function->name + " wrote past its " + std::to_string(sharedBytes) +
+                            " bytes of dynamic shared memory");
+        sharedOverrunReported = true;
+    }
+    TheState().kernelFault = true;
+    std::memset(guard, kSharedGuardByte, kSharedGuard);
 }
 
 }  // namespace
@@ -244,7 +273,9 @@ void RunGrid(void (*body)(const void* ctx), const void* ctx) {
         w.launch = &launch;
         w.body = body;
         w.ctx = ctx;
-        w.shared.resize((launch.sharedBytes + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t) + 1);
+        w.sharedBytes = launch.sharedBytes;
+        w.shared.resize(AlignUp(w.sharedBytes + kSharedGuard, sizeof(std::max_align_t)) / sizeof(std::max_align_t));
+        std::memset(reinterpret_cast<unsigned char*>(w.shared.data()) + w.sharedBytes, kSharedGuardByte, kSharedGuard);
         Worker* saved = tlsWorker;
         tlsWorker = &w;
         try {

@@ -271,4 +271,17 @@ TEST_F(BufferCheck, NoGlobalDataGivesTwo) {
     EXPECT_EQ(CheckCudaParam(nullptr, nullptr, 200, 100, -1, -1, false), 2u);
 }
 
+TEST_F(BufferCheck, GlobalDataTheHostCannotHandOverIsNotRead) {
+    // A handle too small for the record gives 2, as a missing one does.
+    PF_Handle small = handles_->host_new_handle(sizeof(KeyerGlobalData) - 1);
+    host_.InData().global_data = small;
+    EXPECT_EQ(Check(200, 100), 2u);
+    handles_->host_dispose_handle(small);
+    // Without the handle suite the check fails as on any unexpected exception.
+    host_.InData().global_data = handle_;
+    host_.RemoveSuite(kPFHandleSuite, kPFHandleSuiteVersion2);
+    EXPECT_EQ(Check(200, 100), 1u);
+    EXPECT_EQ(g_->nAllocWidth, 64);
+}
+
 }  // namespace

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -177,6 +179,23 @@ TEST_F(ImageKernels, SixteenBitUploadRescalesToTheFullRangeAndDownloadBack) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(back.px[i][0], cases[i].back) << cases[i].host;
 }
 
+TEST_F(ImageKernels, SixteenBitConversionOfRowsWiderThanABlock) {
+    // Every thread of the first block of a row has a pixel to stage.
+    const Image img = Noise(300, 2, 32768, 4);
+    DeviceImage<ushort4> dev(ToDevice<ushort4>(img), img.w, img.h);
+    ImagingQNVCuda imaging;
+    ASSERT_TRUE(imaging.ARGB64toBGRA64_AE64bit(dev.data(), img.w, img.h));
+    const Image device = FromDevice(dev.Download(), img.w, img.h);
+    imaging.BGRA64toARGB64_AE64bit(dev.data(), img.w, img.h);
+    const Image back = FromDevice(dev.Download(), img.w, img.h);
+    for (std::size_t i = 0; i < img.px.size(); ++i)
+        for (int c = 0; c < 4; ++c) {
+            const int up = img.px[i][3 - c] * 65535 / 32768;
+            ASSERT_EQ(device.px[i][c], up) << i << "," << c;
+            ASSERT_EQ(back.px[i][3 - c], up * 32768 / 65535) << i << "," << c;
+        }
+}
+
 template <class Px>
 Image Contract(const Image& in, int passes, int threshold) {
     return RunPass<Px>(in, [&](ImagingQNVCuda& im, DeviceImage<Px>& d) {
@@ -298,6 +317,28 @@ TEST_F(ImageKernels, AKernelFaultFailsTheContraction) {
     ImagingQNVCuda imaging;
     qn_cuda::FailNthCall(qn_cuda::Call::Synchronize, 1);
     EXPECT_FALSE(imaging.ContractMask(dev.data(), dev.array(), img.w, img.h, 1, 0));
+}
+
+TEST_F(ImageKernels, AFailedLaunchFailsThePass) {
+    const Image img = Noise(8, 8, 255, 1);
+    DeviceImage<uchar4> dev(ToDevice<uchar4>(img), img.w, img.h);
+    DeviceImage<ushort4> dev16(ToDevice<ushort4>(img), img.w, img.h);
+    ImagingQNVCuda im;
+    using Pass = std::function<bool()>;
+    const std::pair<const char*, Pass> passes[] = {
+        {"byte order", [&] { return im.ARGB64toBGRA64(dev.data(), img.w, img.h); }},
+        {"byte order 16", [&] { return im.ARGB64toBGRA64_AE64bit(dev16.data(), img.w, img.h); }},
+        {"chroma blur", [&] { return im.ChromaBlur(dev.data(), dev.array(), img.w, img.h, 1); }},
+        {"contraction", [&] { return im.ContractMask(dev.data(), dev.array(), img.w, img.h, 2, 0); }},
+        {"contraction 16", [&] { return im.ContractMask_64bit(dev16.data(), dev16.array(), img.w, img.h, 2, 0); }},
+        {"mask blur", [&] { return im.MaskBlur(dev.data(), dev.array(), dev.array2(), img.w, img.h, 1, 50, 0); }},
+    };
+    for (const auto& [name, pass] : passes) {
+        qn_cuda::FailNthCall(qn_cuda::Call::Launch, 1);
+        EXPECT_FALSE(pass()) << name;
+        EXPECT_EQ(qn_cuda::TakeFaults(), std::vector<std::string>{}) << name;
+    }
+    qn_cuda::ClearFailures();
 }
 
 }  // namespace

@@ -197,6 +197,21 @@ TEST_F(CudaRuntime, OutOfBoundsWriteOfAKernelIsReported) {
     cudaFree(dev);
 }
 
+TEST_F(CudaRuntime, WriteBeyondTheDynamicSharedMemoryIsReported) {
+    // 128 threads a block, each staging one int, given room for only 64.
+    const int n = 256, block = 128;
+    int* dev = DeviceAlloc<int>(n);
+    cudaMemset(dev, 0, n * sizeof(int));
+    qnLaunch<&reverse_in_block_kernel>(dim3(n / block), dim3(block), 64 * sizeof(int), dev, n);
+    EXPECT_EQ(cudaThreadSynchronize(), cudaErrorLaunchFailure);
+    const auto faults = qn_cuda::TakeFaults();
+    ASSERT_FALSE(faults.empty());
+    EXPECT_NE(faults[0].find("reverse_in_block_kernel wrote past its 256 bytes of dynamic shared memory"),
+              std::string::npos)
+        << faults[0];
+    cudaFree(dev);
+}
+
 TEST_F(CudaRuntime, CopiesOutsideAnAllocationAreRefusedAndReported) {
     unsigned char* dev = DeviceAlloc<unsigned char>(64);
     std::vector<unsigned char> host(128);
@@ -300,6 +315,9 @@ TEST_F(CudaRuntime, LaunchOfAnUnregisteredStubFails) {
     EXPECT_EQ(cudaLaunch(reinterpret_cast<const void*>(&TestModule)), cudaErrorInvalidDeviceFunction);
     EXPECT_EQ(cudaLaunch(reinterpret_cast<const void*>(&TestModule)), cudaErrorMissingConfiguration);
     EXPECT_EQ(cudaConfigureCall(dim3(1), dim3(2048)), cudaErrorInvalidConfiguration);
+    // Like a fault inside a kernel, the first of them is reported by the next synchronisation, once.
+    EXPECT_EQ(cudaThreadSynchronize(), cudaErrorInvalidDeviceFunction);
+    EXPECT_EQ(cudaThreadSynchronize(), cudaSuccess);
 }
 
 TEST_F(CudaRuntime, PointTexturesClampAtTheEdges) {
