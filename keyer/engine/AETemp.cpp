@@ -9,10 +9,13 @@ namespace {
 template <class T>
 T* CAETemp<T>::Take(uint32_t count) {
     Release();
-    // Without the frame's input data there is no host to take memory from.
-    if (!s_pCurrentInData || !s_pCurrentInData->pica_basicP) Throw(PF_Err_BAD_CALLBACK_PARAM);
-    m_pHandler = std::make_unique<SuiteHandler>(s_pCurrentInData->pica_basicP);
+    if (s_pCurrentInData) {
+        if (!s_pCurrentInData->pica_basicP) Throw(PF_Err_BAD_CALLBACK_PARAM);
+        m_pHandler = std::make_unique<SuiteHandler>(s_pCurrentInData->pica_basicP);
+    }
     if (count == 0) return nullptr;
+    // Without the frame's input data there is no host to take memory from.
+    if (!m_pHandler) Throw(PF_Err_BAD_CALLBACK_PARAM);
 
     const uint64_t bytes = static_cast<uint64_t>(count) * sizeof(T);
     if (bytes > UINT32_MAX) Throw(PF_Err_OUT_OF_MEMORY);

@@ -34,6 +34,11 @@ TEST_F(AETempTest, ZeroSizeTakesNothing) {
     EXPECT_EQ(host.HandlesMade(), 0u);
     t.Release();
     EXPECT_TRUE(host.Disposals().empty());
+
+    // Nothing to take needs no host at all; anything more does.
+    s_pCurrentInData = nullptr;
+    EXPECT_EQ(t.Take(0), nullptr);
+    EXPECT_EQ(CodeOf([&] { t.Take(1); }), 516);
 }
 
 TEST_F(AETempTest, WordBufferTakesTwoBytesPerWord) {
