@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace qnkey {
@@ -298,6 +299,34 @@ int CheckKeyBlock(const Block* pParam, const T* pPlate, bool withPlate, size_t& 
     return 0;
 }
 
+// With a constant key colour a pixel's result depends on its B, G, R alone,
+// and a frame holds far fewer colours than pixels (a screen, noise and all, is
+// a few thousand; 8-bit material in a 16-bit frame no more): results are
+// remembered in a direct-mapped table keyed by colour and copied on a hit, so
+// most colours are keyed once. A miss costs a lookup next to a whole key.
+template <class T, class Key>
+void KeyByColour(const T* src, T* dst, size_t n, Key key) {
+    constexpr int kBits = 15;
+    constexpr int kShift = 8 * sizeof(T);
+    struct Entry {
+        uint64_t colour;  // B, G, R packed, plus a set bit above them once filled
+        T out[4];
+    };
+    std::vector<Entry> table(size_t{1} << kBits);
+    for (size_t i = 0; i < n; ++i, src += 4, dst += 4) {
+        const uint64_t colour =
+            uint64_t{1} << (3 * kShift) | uint64_t{src[0]} | uint64_t{src[1]} << kShift | uint64_t{src[2]} << (2 * kShift);
+        Entry& e = table[(colour * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
+        if (e.colour != colour) {
+            key(src, dst);
+            e.colour = colour;
+            std::memcpy(e.out, dst, sizeof e.out);
+        } else {
+            std::memcpy(dst, e.out, sizeof e.out);
+        }
+    }
+}
+
 // Keys n pixels with a constant key colour (plate == nullptr) or with the key
 // colour of the plate pixel at the same place, whose luma + 1.5 is the key luma.
 template <class Px, class Geo>
@@ -305,10 +334,11 @@ void KeyPixels(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* 
                typename Px::T* dst, const typename Px::T* plate, size_t n) {
     if (!plate) {
         const float Yk = geo.KeyLuma();
-        for (size_t i = 0; i < n; ++i, src += 4, dst += 4) {
-            const YIQ c = PixelYIQ<Px>(src);
-            KeyPixel<Px>(ks, geo, geo.AxisAt(c.Y), Yk, c, src, dst);
-        }
+        auto key = [&](const typename Px::T* s, typename Px::T* d) {
+            const YIQ c = PixelYIQ<Px>(s);
+            KeyPixel<Px>(ks, geo, geo.AxisAt(c.Y), Yk, c, s, d);
+        };
+        KeyByColour(src, dst, n, key);
         return;
     }
     for (size_t i = 0; i < n; ++i, src += 4, dst += 4, plate += 4) {
