@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kW = 1920, kH = 1080;
@@ -31,6 +33,20 @@ Frames& Green() {
 }
 Frames& Blue() {
     static Frames f(BlueScreenSpec(kW, kH));
+    return f;
+}
+// The green frame with 16-bit noise below the 8-bit step, as from a camera
+// that records more than 8 bits: nearly every pixel has a colour of its own.
+Frames& FineGreen() {
+    static Frames f = [] {
+        Frames g(GreenScreenSpec(kW, kH));
+        uint32_t s = 1;
+        for (uint16_t& v : g.src16) {
+            s = s * 1664525u + 1013904223u;
+            v = static_cast<uint16_t>(std::min<uint32_t>(v + (s >> 16) % 257, 65535));
+        }
+        return g;
+    }();
     return f;
 }
 
@@ -123,6 +139,8 @@ using B16 = COMPOSE_BLUE_Param64;
 const bool registered = [] {
     Register<G8, uint8_t>("green8", Green, GreenBlock<G8>, [](auto* p, auto*) { return CpuMakeMaskGreen32bit(p); });
     Register<G16, uint16_t>("green16", Green, GreenBlock<G16>, [](auto* p, auto*) { return CpuMakeMaskGreen64bit(p); });
+    Register<G16, uint16_t>("green16_fine", FineGreen, GreenBlock<G16>,
+                            [](auto* p, auto*) { return CpuMakeMaskGreen64bit(p); });
     Register<G8, uint8_t>("green8_plate", Green, GreenBlock<G8>, CpuMakeMaskGreenWithBG32bit);
     Register<G16, uint16_t>("green16_plate", Green, GreenBlock<G16>, CpuMakeMaskGreenWithBG64bit);
     Register<B8, uint8_t>("blue8", Blue, BlueBlock<B8>, [](auto* p, auto*) { return CpuMakeMaskBlue32bit(p); });
