@@ -299,27 +299,39 @@ int CheckKeyBlock(const Block* pParam, const T* pPlate, bool withPlate, size_t& 
     return 0;
 }
 
-// With a constant key colour a pixel's result depends on its B, G, R alone,
-// and a frame holds far fewer colours than pixels (a screen, noise and all, is
-// a few thousand; 8-bit material in a 16-bit frame no more): results are
-// remembered in a direct-mapped table keyed by colour and copied on a hit, so
-// most colours are keyed once. A miss costs a lookup next to a whole key.
-template <class T, class Key>
-void KeyByColour(const T* src, T* dst, size_t n, Key key) {
-    constexpr int kBits = 15;
+// B, G, R of a pixel packed, plus a set bit above them (so that no colour
+// packs to 0, the mark of an empty table entry).
+template <class T>
+uint64_t PackColour(const T* px) {
     constexpr int kShift = 8 * sizeof(T);
+    return uint64_t{1} << (3 * kShift) | uint64_t{px[0]} | uint64_t{px[1]} << kShift |
+           uint64_t{px[2]} << (2 * kShift);
+}
+
+// A pixel's key depends on its colour and on the key colour alone, and a frame
+// holds far fewer of these than pixels (a screen, noise and all, is a few
+// thousand colours; 8-bit material in a 16-bit frame no more; an enlarged
+// plate changes slowly): results are remembered in a direct-mapped table
+// keyed by the two colours and copied on a hit, so most pixels are keyed
+// once per colour. A miss costs a lookup next to a whole key. `plate` null:
+// a constant key colour.
+template <class T, class Key>
+void KeyByColour(const T* src, T* dst, const T* plate, size_t n, Key key) {
+    constexpr int kBits = 15;
     struct Entry {
-        uint64_t colour;  // B, G, R packed, plus a set bit above them once filled
+        uint64_t colour = 0, keyColour = 0;
         T out[4];
     };
     std::vector<Entry> table(size_t{1} << kBits);
     for (size_t i = 0; i < n; ++i, src += 4, dst += 4) {
-        const uint64_t colour =
-            uint64_t{1} << (3 * kShift) | uint64_t{src[0]} | uint64_t{src[1]} << kShift | uint64_t{src[2]} << (2 * kShift);
-        Entry& e = table[(colour * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
-        if (e.colour != colour) {
-            key(src, dst);
+        const uint64_t colour = PackColour(src);
+        const uint64_t keyColour = plate ? PackColour(plate + i * 4) : 0;
+        const uint64_t hash = colour * 0x9E3779B97F4A7C15ull ^ keyColour * 0xC2B2AE3D27D4EB4Full;
+        Entry& e = table[hash >> (64 - kBits)];
+        if (e.colour != colour || e.keyColour != keyColour) {
+            key(src, dst, plate ? plate + i * 4 : nullptr);
             e.colour = colour;
+            e.keyColour = keyColour;
             std::memcpy(e.out, dst, sizeof e.out);
         } else {
             std::memcpy(dst, e.out, sizeof e.out);
@@ -332,20 +344,20 @@ void KeyByColour(const T* src, T* dst, size_t n, Key key) {
 template <class Px, class Geo>
 void KeyPixels(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* src,
                typename Px::T* dst, const typename Px::T* plate, size_t n) {
+    using T = typename Px::T;
     if (!plate) {
         const float Yk = geo.KeyLuma();
-        auto key = [&](const typename Px::T* s, typename Px::T* d) {
+        KeyByColour(src, dst, plate, n, [&](const T* s, T* d, const T*) {
             const YIQ c = PixelYIQ<Px>(s);
             KeyPixel<Px>(ks, geo, geo.AxisAt(c.Y), Yk, c, s, d);
-        };
-        KeyByColour(src, dst, n, key);
+        });
         return;
     }
-    for (size_t i = 0; i < n; ++i, src += 4, dst += 4, plate += 4) {
-        const YIQ c = PixelYIQ<Px>(src);
-        const YIQ key = PixelYIQ<Px>(plate);
-        KeyPixel<Px>(ks, geo, geo.AxisFor({key.I, key.Q}, c.Y), key.Y + 1.5f, c, src, dst);
-    }
+    KeyByColour(src, dst, plate, n, [&](const T* s, T* d, const T* p) {
+        const YIQ c = PixelYIQ<Px>(s);
+        const YIQ key = PixelYIQ<Px>(p);
+        KeyPixel<Px>(ks, geo, geo.AxisFor({key.I, key.Q}, c.Y), key.Y + 1.5f, c, s, d);
+    });
 }
 
 }  // namespace qnkey
