@@ -19,16 +19,22 @@ int ContractMask(int w, int h, T* image, int threshold) {
     T* alpha = buf.Take(ScratchCount(w, h));
     const size_t n = static_cast<size_t>(w) * h;
     for (size_t i = 0; i < n; ++i) alpha[i] = image[i * 4 + 3];
+    // A row's new alpha is worked out in a plane of its own, where the loop
+    // vectorises, and then put back into the image.
+    std::vector<T> next(static_cast<size_t>(w));
     for (int y = 1; y < h - 1; ++y) {
         const T* up = alpha + static_cast<size_t>(y - 1) * w;
         const T* mid = up + w;
         const T* down = mid + w;
-        T* out = image + static_cast<size_t>(y) * w * 4;
         for (int x = 1; x < w - 1; ++x) {
-            int m = std::min({up[x], mid[x - 1], mid[x + 1], down[x]});
-            if constexpr (kEight) m = std::min<int>({m, up[x - 1], up[x + 1], down[x - 1], down[x + 1]});
-            if (mid[x] - threshold - m > 0) out[x * 4 + 3] = static_cast<T>(m + threshold);
+            T m = std::min(std::min(up[x], down[x]), std::min(mid[x - 1], mid[x + 1]));
+            if constexpr (kEight)
+                m = std::min(m, std::min(std::min(up[x - 1], up[x + 1]), std::min(down[x - 1], down[x + 1])));
+            // Lowered to the neighbours' minimum plus the threshold where that is below it.
+            next[x] = static_cast<T>(std::min<int>(mid[x], m + threshold));
         }
+        T* out = image + static_cast<size_t>(y) * w * 4;
+        for (int x = 1; x < w - 1; ++x) out[x * 4 + 3] = next[x];
     }
     return 1;
 }
