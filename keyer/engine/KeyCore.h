@@ -177,8 +177,8 @@ inline YIQ PixelYIQ(const typename Px::T* px) {
 // key axis at this pixel and Yk the key luma. Always inlined into the frame
 // loop: as a call it costs as much again as its own arithmetic on screen pixels.
 template <class Px, class Geo>
-[[gnu::always_inline]] inline void KeyPixel(const KeySettings<Px>& ks, const Geo& geo, const Axis& ax, float Yk, const YIQ& c,
-                     const typename Px::T* src, typename Px::T* dst) {
+[[gnu::always_inline]] inline void KeyPixel(const KeySettings<Px>& ks, const Geo& geo, const Axis& ax, float Yk,
+                                            const YIQ& c, const typename Px::T* src, typename Px::T* dst) {
     using T = typename Px::T;
     const float Y = c.Y;
     const Vec2 P{c.I, c.Q};
