@@ -188,19 +188,23 @@ Block Blue(const BlueSettings& s) {
     return p;
 }
 
-// One hash per configuration: every settings row over every frame.
+// One hash per configuration: every settings row over every frame; the keys
+// also over a frame with more colours than a frame usually has (40000, most
+// of them different), with the first settings.
 template <class Block, class T, class Settings, class MakeBlock, class Driver>
 uint64_t HashConfig(bool blue, const Settings& table, MakeBlock make, Config c, Driver driver) {
     Hash hash;
     for (const auto& s : table)
         for (const Frame& f : Frames(blue, s.key)) HashRun<Block, T>(hash, f, make(s), c, driver);
+    if (c == kMain || c == kPlate)
+        HashRun<Block, T>(hash, RandomFrame(200, 200, table[0].key, 777u), make(table[0]), c, driver);
     return hash.h;
 }
 
 // The recorded hashes, by configuration: green 8, green 16, blue 8, blue 16.
 const uint64_t kGolden[kConfigs][4] = {
-    {0x9419e03c1135bb55ull, 0xcecd33d7ea63d829ull, 0x0bc5ce5bc169742dull, 0xa9490388801568c9ull},  // main key
-    {0xc525692c000e73b0ull, 0x114ed837082efe42ull, 0x5de96baf1b2fb32cull, 0xa885af4a5e13d5a1ull},  // plate key
+    {0x18d804620d7456bbull, 0xcaedfb77905aa492ull, 0xfd919dae2f898b80ull, 0xa0d7c69a6587f94bull},  // main key
+    {0xd6b363b1bb88038aull, 0x6b0138288a544424ull, 0x874b4e357f1a8e8aull, 0xb48fa4e51ca66d01ull},  // plate key
     {0xaf2b427722b2f4d9ull, 0x5ef2fd7c5f83f322ull, 0x39090629d302d0d4ull, 0xad306873a64b9f8aull},  // pre-blur
     {0x194fd3fde3df4c36ull, 0x1f941f3299830b1full, 0x235cbbc5a97ee0e0ull, 0x9067ee8862e57737ull},  // contraction
     {0xd17b59cdfddb0cacull, 0xd866b15ecadd4ecbull, 0x97bb676e9f7a98d3ull, 0x46d03720ddfa083cull},  // mask blur
