@@ -155,13 +155,21 @@ const BlueSettings kBlue[] = {
     {{20, 140, 220}, 120, 10, 10, 10, 99, 100},  // range beyond the spill point (unchecked)
 };
 
+// A block with the key colour set, 16-bit components × 257.
 template <class Block>
-Block Green(const GreenSettings& s) {
+Block Keyed(Rgb key) {
     Block p{};
     const int scale = sizeof(*p.pOrg) == 2 ? 257 : 1;
-    p.R1 = p.R2 = static_cast<decltype(p.R1)>(s.key.r * scale);
-    p.G1 = p.G2 = static_cast<decltype(p.G1)>(s.key.g * scale);
-    p.B1 = p.B2 = static_cast<decltype(p.B1)>(s.key.b * scale);
+    p.R1 = static_cast<decltype(p.R1)>(key.r * scale);
+    p.G1 = static_cast<decltype(p.G1)>(key.g * scale);
+    p.B1 = static_cast<decltype(p.B1)>(key.b * scale);
+    return p;
+}
+
+template <class Block>
+Block Green(const GreenSettings& s) {
+    Block p = Keyed<Block>(s.key);
+    p.R2 = p.R1, p.G2 = p.G1, p.B2 = p.B1;
     p.nBGRange1 = s.range;
     p.nShadow1 = s.shadow;
     p.nDespillGray1 = s.knee;
@@ -174,11 +182,7 @@ Block Green(const GreenSettings& s) {
 
 template <class Block>
 Block Blue(const BlueSettings& s) {
-    Block p{};
-    const int scale = sizeof(*p.pOrg) == 2 ? 257 : 1;
-    p.R1 = static_cast<decltype(p.R1)>(s.key.r * scale);
-    p.G1 = static_cast<decltype(p.G1)>(s.key.g * scale);
-    p.B1 = static_cast<decltype(p.B1)>(s.key.b * scale);
+    Block p = Keyed<Block>(s.key);
     p.nBackRange = s.range;
     p.nSpillSkin = s.spillSkin;
     p.nSpillWhite = s.spillWhite;
