@@ -17,10 +17,9 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <string>
 
 namespace {
-
-using KeyOutputStabilityTest = HostedPassTest;
 
 // FNV-1a over bytes.
 struct Hash {
@@ -216,30 +215,40 @@ const uint64_t kGolden[kConfigs][4] = {
     {0x2f4908d210cbb47dull, 0xf1335c4d73766925ull, 0x42fb941458258042ull, 0xf367082960de7fc9ull},  // all
 };
 
-TEST_F(KeyOutputStabilityTest, EveryConfigurationKeysAsRecorded) {
+// One test per configuration, so that they run side by side.
+class KeyOutputStabilityTest : public HostedPassTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KeyOutputStabilityTest, KeysAsRecorded) {
     using G8 = COMPOSE_GREEN_Param;
     using G16 = COMPOSE_GREEN_Param64;
     using B8 = COMPOSE_BLUE_Param;
     using B16 = COMPOSE_BLUE_Param64;
     auto green = [](auto* p, COMPOSE_Options* o) { return QUENDREL_MakeMaskGreenBack32bit(p, o, 0); };
     auto blue = [](auto* p, COMPOSE_Options* o) { return QUENDREL_MakeMaskBlueBack32bit(p, o, 0); };
-    for (int i = 0; i < kConfigs; ++i) {
-        const Config c = Config(i);
-        const uint64_t got[4] = {
-            HashConfig<G8, uint8_t>(false, kGreen, Green<G8>, c, green),
-            HashConfig<G16, uint16_t>(false, kGreen, Green<G16>, c, green),
-            HashConfig<B8, uint8_t>(true, kBlue, Blue<B8>, c, blue),
-            HashConfig<B16, uint16_t>(true, kBlue, Blue<B16>, c, blue),
-        };
-        const char* const names[4] = {"green 8-bit", "green 16-bit", "blue 8-bit", "blue 16-bit"};
-        for (int k = 0; k < 4; ++k) EXPECT_EQ(got[k], kGolden[i][k]) << names[k] << ", " << kConfigNames[i];
-        if (!std::equal(got, got + 4, kGolden[i])) {
-            char line[128];
-            std::snprintf(line, sizeof line, "    {0x%016" PRIx64 "ull, 0x%016" PRIx64 "ull, 0x%016" PRIx64
-                          "ull, 0x%016" PRIx64 "ull},  // %s\n", got[0], got[1], got[2], got[3], kConfigNames[i]);
-            ADD_FAILURE() << "recorded hashes would be:\n" << line;
-        }
+    const int i = GetParam();
+    const Config c = Config(i);
+    const uint64_t got[4] = {
+        HashConfig<G8, uint8_t>(false, kGreen, Green<G8>, c, green),
+        HashConfig<G16, uint16_t>(false, kGreen, Green<G16>, c, green),
+        HashConfig<B8, uint8_t>(true, kBlue, Blue<B8>, c, blue),
+        HashConfig<B16, uint16_t>(true, kBlue, Blue<B16>, c, blue),
+    };
+    const char* const names[4] = {"green 8-bit", "green 16-bit", "blue 8-bit", "blue 16-bit"};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(got[k], kGolden[i][k]) << names[k] << ", " << kConfigNames[i];
+    if (!std::equal(got, got + 4, kGolden[i])) {
+        char line[128];
+        std::snprintf(line, sizeof line, "    {0x%016" PRIx64 "ull, 0x%016" PRIx64 "ull, 0x%016" PRIx64
+                      "ull, 0x%016" PRIx64 "ull},  // %s\n", got[0], got[1], got[2], got[3], kConfigNames[i]);
+        ADD_FAILURE() << "recorded hashes would be:\n" << line;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryConfiguration, KeyOutputStabilityTest, ::testing::Range(0, int(kConfigs)),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             std::string name = kConfigNames[info.param];
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 }  // namespace
