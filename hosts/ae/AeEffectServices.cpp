@@ -3,7 +3,7 @@
 #include <cstring>
 
 namespace {
-AeEffectServices* g_effects = nullptr;
+thread_local AeEffectServices* g_effects = nullptr;  // as the host: one per thread
 constexpr A_Err kAegpFailed = 1;  // the host's generic error for a bad AEGP argument
 }  // namespace
 
@@ -46,7 +46,7 @@ struct AeEffectCallbacks {
             ++g_effects->bad_handles_;
             return kAegpFailed;
         }
-        if (index < 0 || index >= g_effects->param_count_) return PF_Err_INVALID_INDEX;
+        if (index < 0 || index >= g_effects->params_.Count()) return PF_Err_INVALID_INDEX;
         g_effects->last_plugin_id_ = plugin_id;
         *stream = reinterpret_cast<AEGP_StreamRefH>(g_effects->next_id_++);
         g_effects->streams_[*stream] = index;
@@ -83,6 +83,13 @@ struct AeEffectCallbacks {
         f = set ? (f | flag) : (f & ~flag);
         return 0;
     }
+    static PF_Err RegisterUi(PF_ProgPtr, PF_CustomUIInfo* info) {
+        if (!g_effects || !info) return PF_Err_BAD_CALLBACK_PARAM;
+        if (A_Err err = g_effects->Count(Op::RegisterUi)) return err;
+        g_effects->ui_ = *info;
+        ++g_effects->ui_registrations_;
+        return PF_Err_NONE;
+    }
     static A_Err Reserved() { return kAegpFailed; }
     static A_Err RequestRender(PF_ProgPtr, A_long render) {
         if (!g_effects) return kAegpFailed;
@@ -92,8 +99,9 @@ struct AeEffectCallbacks {
     }
 };
 
-AeEffectServices::AeEffectServices(AeHost& host, A_long param_count)
-    : host_(host), param_count_(param_count), previous_(g_effects) {
+AeEffectServices::AeEffectServices(AeHost& host, AeParams& params)
+    : host_(host), params_(params), previous_(g_effects) {
+    host_.InData().inter.register_ui = &AeEffectCallbacks::RegisterUi;
     pf_interface_.AEGP_GetNewEffectForEffect = &AeEffectCallbacks::NewEffect;
     effect_suite_.AEGP_GetEffectFlags = &AeEffectCallbacks::EffectFlags;
     effect_suite_.AEGP_DisposeEffect = &AeEffectCallbacks::DisposeEffect;
@@ -117,6 +125,7 @@ AeEffectServices::~AeEffectServices() {
     host_.RemoveSuite(kAEGPStreamSuite, kAEGPStreamSuiteVersion7);
     host_.RemoveSuite(kAEGPDynamicStreamSuite, kAEGPDynamicStreamSuiteVersion2);
     host_.RemoveSuite(kAEPluginHelperSuite2, kAEPluginHelperSuite2Version2);
+    host_.InData().inter.register_ui = nullptr;
     if (g_effects == this) g_effects = previous_;
 }
 

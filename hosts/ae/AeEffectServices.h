@@ -1,13 +1,16 @@
 // The effect as the host's project knows it: whether it is switched on, the
-// dynamic flags of its parameter streams (hidden controls), the render requests
-// it made, and the sequence data the host saves with a project and hands back
-// on reopening. Installs "AEGP PF Interface Suite" 1, "AEGP Effect Suite" 2,
+// dynamic flags of its parameter streams (hidden controls), the custom user
+// interface it registered, the render requests it made, and the sequence data
+// the host saves with a project and hands back on reopening. Installs the
+// interface registration callback, "AEGP PF Interface Suite" 1, "AEGP Effect Suite" 2,
 // "AEGP Stream Suite" 7, "AEGP Dynamic Stream Suite" 2 and "AE Plugin Helper
 // Suite2" 2 into a host for its lifetime. Effect and stream handles are counted
 // so that a test sees every one disposed of; every call can be made to fail.
 #pragma once
 #include "AEGP_Suites.h"
+#include "AE_EffectUI.h"
 #include "AeHost.h"
+#include "AeParams.h"
 
 #include <cstdint>
 #include <map>
@@ -16,9 +19,9 @@
 
 class AeEffectServices {
 public:
-    // `param_count`: parameters of the effect, the input layer included; a
-    // stream index outside 0 .. count - 1 is refused.
-    AeEffectServices(AeHost& host, A_long param_count);
+    // A stream index outside the effect's parameters (`params`, the input layer
+    // included) is refused.
+    AeEffectServices(AeHost& host, AeParams& params);
     ~AeEffectServices();
     AeEffectServices(const AeEffectServices&) = delete;
     AeEffectServices& operator=(const AeEffectServices&) = delete;
@@ -28,6 +31,9 @@ public:
     bool Hidden(A_long index) const;
     AEGP_DynStreamFlags DynamicFlags(A_long index) const;
     int RenderRequests() const { return render_requests_; }
+    // The custom interface registered at parameter set-up.
+    int UiRegistrations() const { return ui_registrations_; }
+    const PF_CustomUIInfo& Ui() const { return ui_; }
     // Plug-in id of the last AEGP effect call.
     AEGP_PluginID LastPluginId() const { return last_plugin_id_; }
 
@@ -37,7 +43,16 @@ public:
     int BadHandles() const { return bad_handles_; }  // disposals or uses of handles not live
 
     // ---- fault injection ----
-    enum class Op { NewEffect, EffectFlags, DisposeEffect, NewStream, DisposeStream, SetDynamicFlag, RequestRender };
+    enum class Op {
+        NewEffect,
+        EffectFlags,
+        DisposeEffect,
+        NewStream,
+        DisposeStream,
+        SetDynamicFlag,
+        RequestRender,
+        RegisterUi,
+    };
     // The n-th call of `op` from now (1 = the next) returns `code`.
     void FailNth(Op op, int n, A_Err code);
     int Calls(Op op) const;
@@ -54,7 +69,9 @@ private:
     A_Err Count(Op op);
 
     AeHost& host_;
-    A_long param_count_;
+    AeParams& params_;
+    PF_CustomUIInfo ui_{};
+    int ui_registrations_ = 0;
     bool active_ = true;
     std::map<A_long, AEGP_DynStreamFlags> dyn_flags_;
     std::set<AEGP_EffectRefH> effects_;

@@ -38,54 +38,57 @@ TEST(MortavineEntry, ThrownCodesAndTheirTexts) {
         MortavineInstance m;
         Thrown::what = c.what;
         Thrown::code = c.code;
-        m.host.InData().inter.checkout_param = &Thrown::Checkout;
-        m.host.OutData() = PF_OutData{};
-        EXPECT_EQ(m.Render(), c.result) << c.code;
+        auto checkout = m.In().inter.checkout_param;
+        m.In().inter.checkout_param = &Thrown::Checkout;
+        AeWorld in(AeWorld::Format::Argb32, 4, 4), out(AeWorld::Format::Argb32, 4, 4);
+        EXPECT_EQ(m.effect.Render(in, out), c.result) << c.code;
         if (c.text) {
-            EXPECT_EQ(m.host.OutData().out_flags & kShowMessage, kShowMessage) << c.code;
-            EXPECT_STREQ(m.host.OutData().return_msg, c.text);
+            EXPECT_EQ(m.Out().out_flags & kShowMessage, kShowMessage) << c.code;
+            EXPECT_STREQ(m.Out().return_msg, c.text);
         } else {
-            EXPECT_EQ(m.host.OutData().out_flags & kShowMessage, 0);
-            EXPECT_STREQ(m.host.OutData().return_msg, "");
+            EXPECT_EQ(m.Out().out_flags & kShowMessage, 0);
+            EXPECT_STREQ(m.Out().return_msg, "");
         }
-        m.host.InData().inter.checkout_param = nullptr;
-        m.host.OutData().sequence_data = m.host.InData().sequence_data;
+        m.In().inter.checkout_param = checkout;
     }
 }
 
 TEST(MortavineEntry, CommandsWithoutWorkAnswerZeroAndTouchNothing) {
     MortavineInstance m;
     for (PF_Cmd cmd : {PF_Cmd_RENDER, PF_Cmd_SEQUENCE_FLATTEN, PF_Cmd_QUERY_DYNAMIC_FLAGS}) {
-        const std::size_t handles = m.host.HandlesMade();
-        m.host.OutData().out_flags = 0;
-        EXPECT_EQ(EntryPointFunc(cmd, &m.host.InData(), &m.host.OutData(), nullptr, nullptr, nullptr), 0);
-        EXPECT_EQ(m.host.OutData().out_flags, 0);
-        EXPECT_EQ(m.host.HandlesMade(), handles);
-        EXPECT_EQ(m.host.SuitesHeld(), 0);
+        const std::size_t handles = m.effect.Host().HandlesMade();
+        EXPECT_EQ(m.Call(cmd), 0);
+        EXPECT_EQ(m.Out().out_flags, 0);
+        EXPECT_EQ(m.effect.Host().HandlesMade(), handles);
+        EXPECT_EQ(m.effect.Host().SuitesHeld(), 0);
     }
     // Without input or output data a command that needs them fails instead of crashing.
-    EXPECT_EQ(EntryPointFunc(PF_Cmd_SEQUENCE_SETUP, nullptr, nullptr, nullptr, nullptr, nullptr), 516);
+    EXPECT_EQ(m.effect.Plugin().Entry()(PF_Cmd_SEQUENCE_SETUP, nullptr, nullptr, nullptr, nullptr, nullptr), 516);
 }
 
 TEST(MortavineEntry, AboutText) {
     MortavineInstance m;
-    ASSERT_EQ(m.Call(PF_Cmd_ABOUT), 0);
-    EXPECT_STREQ(m.host.OutData().return_msg, "Mortavine v1.4 \r\rCopyright (C) QNV. All rights reserved.");
+    ASSERT_EQ(m.effect.About(), 0);
+    EXPECT_STREQ(m.Out().return_msg, "Mortavine v1.4 \r\rCopyright (C) QNV. All rights reserved.");
 }
 
 TEST(MortavineEntry, GlobalSetupRegistersAndKeepsThePluginId) {
     MortavineInstance m(AeHost::App::AfterEffects, false);
-    m.plugin_id = 4242;
-    ASSERT_EQ(m.GlobalSetup(), 0);
-    const PF_OutData& out = m.host.OutData();
+    ASSERT_EQ(m.effect.GlobalSetup(), 0);
+    EXPECT_EQ(m.effect.RegisteredName(), "Mortavine v1.4");
+    const PF_OutData& out = m.Out();
     EXPECT_EQ(out.my_version, 0x00080001u);
     EXPECT_EQ(out.out_flags, 0x02008440);
     EXPECT_EQ(out.out_flags2, 0x00000449);
     ASSERT_NE(out.global_data, nullptr);
-    auto* g = static_cast<qn_mortavine::MatteGlobalData*>(m.host.InData().utils->host_lock_handle(out.global_data));
-    EXPECT_EQ(g->bReady, 1);
-    EXPECT_EQ(g->nPluginId, 4242);
-    m.host.InData().utils->host_unlock_handle(out.global_data);
+    // The record: bReady, then the plug-in id at offset 4.
+    auto* g = static_cast<const uint8_t*>(m.In().utils->host_lock_handle(out.global_data));
+    EXPECT_EQ(g[0], 1);
+    int32_t id = 0;
+    std::memcpy(&id, g + 4, 4);
+    EXPECT_EQ(id, m.effect.RegisteredId());
+    EXPECT_NE(id, 0);
+    m.In().utils->host_unlock_handle(out.global_data);
 }
 
 // A set-up that cannot make its record stores no global data and keeps no
@@ -99,27 +102,25 @@ TEST(MortavineEntry, FailedGlobalSetupLeavesNoHandleAndNoHandlerReadsIt) {
     for (const Case c : {Case{kNoHandle, 512}, Case{kNoLock, 512}, Case{kRegisterFails, 7},
                          Case{kNoUtilitySuite, 516}}) {
         MortavineInstance m(AeHost::App::AfterEffects, false);
+        AeHost& host = m.effect.Host();
         switch (c.fault) {
-        case kNoHandle: m.host.FailNthNewHandle(1); break;
-        case kNoLock: m.host.FailNthLock(1); break;
-        case kRegisterFails: m.register_error = 7; break;
-        case kNoUtilitySuite: m.host.RemoveSuite(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion7); break;
+        case kNoHandle: host.FailNthNewHandle(1); break;
+        case kNoLock: host.FailNthLock(1); break;
+        case kRegisterFails: m.effect.FailRegister(7); break;
+        case kNoUtilitySuite: host.RemoveSuite(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion7); break;
         }
-        EXPECT_EQ(m.GlobalSetup(), c.result) << c.fault;
-        EXPECT_EQ(m.host.OutData().global_data, nullptr);
-        EXPECT_EQ(m.host.LiveHandles(), 0u) << c.fault;
+        EXPECT_EQ(m.effect.GlobalSetup(), c.result) << c.fault;
+        EXPECT_EQ(m.Out().global_data, nullptr);
+        EXPECT_EQ(host.LiveHandles(), 0u) << c.fault;
 
-        ASSERT_EQ(m.ParamsSetup(), 0);
-        ASSERT_EQ(m.SequenceSetup(), 0);
+        ASSERT_EQ(m.effect.ParamsSetup(), 0);
+        ASSERT_EQ(m.effect.SequenceSetup(), 0);
         m.SetPopup(kParamSelect, kSelectMaskMaker);
-        EXPECT_EQ(m.Call(PF_Cmd_UPDATE_PARAMS_UI), 0);  // hiding needs the id: nothing is hidden
-        EXPECT_FALSE(m.effects.Hidden(3));
+        EXPECT_EQ(m.effect.UpdateParamsUI(), 0);  // hiding needs the id: nothing is hidden
+        EXPECT_FALSE(m.services.Hidden(3));
         m.SetCheckbox(25, 1);
-        PF_UserChangedParamExtra changed{25};
-        m.host.OutData() = PF_OutData{};
-        m.host.OutData().sequence_data = m.host.InData().sequence_data;
-        EXPECT_EQ(m.Call(PF_Cmd_USER_CHANGED_PARAM, &changed), 512);
-        EXPECT_STREQ(m.host.OutData().return_msg, "An error occurred.");
+        EXPECT_EQ(m.ChangeParam(25), 512);
+        EXPECT_STREQ(m.Out().return_msg, "An error occurred.");
     }
 }
 
@@ -142,21 +143,21 @@ TEST(MortavineEntry, SequenceSetupMakesAFreshRecord) {
         EXPECT_EQ(e->right, -1);
         EXPECT_EQ(e->outlines, nullptr);
     }
-    EXPECT_EQ(m.host.OutData().flat_sdata_size, static_cast<A_long>(sizeof(MatteSequenceData)));
+    EXPECT_EQ(m.Out().flat_sdata_size, static_cast<A_long>(sizeof(MatteSequenceData)));
 }
 
 TEST(MortavineEntry, SequenceSetupWithoutMemory) {
     for (int fault = 0; fault < 2; ++fault) {
         MortavineInstance m(AeHost::App::AfterEffects, false);
-        ASSERT_EQ(m.GlobalSetup(), 0);
+        ASSERT_EQ(m.effect.GlobalSetup(), 0);
         if (fault == 0)
-            m.host.FailNthNewHandle(1);
+            m.effect.Host().FailNthNewHandle(1);
         else
-            m.host.FailNthLock(1);
-        EXPECT_EQ(m.SequenceSetup(), 512);
-        EXPECT_EQ(m.host.OutData().out_flags & kShowMessage, kShowMessage);
-        EXPECT_STREQ(m.host.OutData().return_msg, "Couldn't load suite.");
-        EXPECT_EQ(m.host.InData().sequence_data, nullptr);
+            m.effect.Host().FailNthLock(1);
+        EXPECT_EQ(m.effect.SequenceSetup(), 512);
+        EXPECT_EQ(m.Out().out_flags & kShowMessage, kShowMessage);
+        EXPECT_STREQ(m.Out().return_msg, "Couldn't load suite.");
+        EXPECT_EQ(m.In().sequence_data, nullptr);
     }
 }
 
@@ -175,14 +176,14 @@ TEST(MortavineEntry, ResetupAfterSavingReplacesTheRecordUnread) {
         seq.bRequestPending = 1;
         seq.buttons.bPressed = 1;
     }
-    const std::vector<uint8_t> saved = AeEffectServices::SaveSequenceData(m.host, m.host.InData().sequence_data);
+    AeHost& host = m.effect.Host();
+    const std::vector<uint8_t> saved = AeEffectServices::SaveSequenceData(host, m.In().sequence_data);
     ASSERT_EQ(saved.size(), sizeof(MatteSequenceData));
     EXPECT_EQ(m.Call(PF_Cmd_SEQUENCE_FLATTEN), 0);  // the host saves the bytes as they are
-    ASSERT_EQ(m.Call(PF_Cmd_SEQUENCE_SETDOWN), 0);  // the project closes: the outlines are freed
+    ASSERT_EQ(m.effect.SequenceSetdown(), 0);       // the project closes: the outlines are freed
 
-    m.host.InData().sequence_data = AeEffectServices::LoadSequenceData(m.host, saved);
+    m.In().sequence_data = m.Out().sequence_data = AeEffectServices::LoadSequenceData(host, saved);
     ASSERT_EQ(m.Call(PF_Cmd_SEQUENCE_RESETUP), 0);
-    m.host.InData().sequence_data = m.host.OutData().sequence_data;
     const MatteSequenceData& seq = m.Seq();
     EXPECT_EQ(seq.previewA.outlines, nullptr);
     EXPECT_EQ(seq.previewB.outlines, nullptr);
@@ -191,7 +192,7 @@ TEST(MortavineEntry, ResetupAfterSavingReplacesTheRecordUnread) {
     EXPECT_EQ(seq.nRequestTime, -1);
     EXPECT_EQ(seq.bRequestPending, 0);
     EXPECT_EQ(seq.buttons.bPressed, 0);
-    EXPECT_EQ(m.host.LiveHandles(), 2u);  // the global data and the new record only
+    EXPECT_EQ(host.LiveHandles(), 2u);  // the global data and the new record only
 }
 
 }  // namespace
