@@ -111,6 +111,8 @@ PF_Err CMortavineParams::Checkout(bool& layerMissing, A_long time, bool withLaye
         checkout(0);
         bLayerValid = err == PF_Err_NONE && records[0].u.ld.data != nullptr;
     }
+    // From here on whatever came is checked in, also when a later step throws.
+    bCheckedOut = 1;
 
     auto at = [&](A_long index) -> const PF_ParamDef& {
         for (int r = 0; r < kRecordCount; ++r)
@@ -124,7 +126,6 @@ PF_Err CMortavineParams::Checkout(bool& layerMissing, A_long time, bool withLaye
         err = ReadColor(color, pInData, at(kParamKeyColor), values.keyColor);
         if (err == PF_Err_NONE) ReadColor(color, pInData, at(kParamMmKeyColor), values.mmKeyColor);
     }
-    bCheckedOut = 1;
     layerMissing = withLayer && !bLayerValid;
     return err;
 }

@@ -154,7 +154,7 @@ bool Untouched(AeWorld& out) { return std::memcmp(&out.P8(7, 7), &kUntouched, 4)
 TEST(MortavineRender, AFailingParameterCheckoutStopsTheRender) {
     for (A_long index : {2, 5, 6, 11, 22, 30, 1}) {
         MortavineInstance m;
-        AeWorld in(AeWorld::Format::Argb32, 16, 16), out(AeWorld::Format::Argb32, 16, 16);
+        AeWorld in(AeWorld::Format::Argb32, kW, kH), out(AeWorld::Format::Argb32, kW, kH);
         Paint(in);
         out.P8(7, 7) = kUntouched;
         RenderCalls::Reset(&in, &out);
@@ -183,7 +183,7 @@ TEST(MortavineRender, WorldCheckoutsAndTheirCheckins) {
     };
     for (const Case& c : cases) {
         MortavineInstance m;
-        AeWorld in(AeWorld::Format::Argb32, 16, 16), out(AeWorld::Format::Argb32, 16, 16);
+        AeWorld in(AeWorld::Format::Argb32, kW, kH), out(AeWorld::Format::Argb32, kW, kH);
         Paint(in);
         RenderCalls::Reset(&in, &out);
         RenderCalls::pixels_error = c.pixels;
