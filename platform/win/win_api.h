@@ -3,5 +3,6 @@
 
 #include "win_files.h"
 #include "win_registry.h"
+#include "win_sync.h"
 #include "win_system.h"
 #include "win_types.h"
