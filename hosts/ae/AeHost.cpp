@@ -6,7 +6,8 @@
 #include <vector>
 
 namespace {
-AeHost* g_current = nullptr;
+// Per thread: hosts on two threads each answer their own plug-in calls.
+thread_local AeHost* g_current = nullptr;
 
 int AnsiSprintf(char* buffer, const char* format, ...) {
     va_list args;
@@ -59,6 +60,10 @@ AeHost::AeHost(App app) : previous_(g_current) {
 
     utils_.ansi.sprintf = &AnsiSprintf;
     utils_.ansi.strcpy = &AnsiStrcpy;
+    utils_.host_new_handle = &AeHostCallbacks::NewHandle;
+    utils_.host_lock_handle = &AeHostCallbacks::Lock;
+    utils_.host_unlock_handle = &AeHostCallbacks::Unlock;
+    utils_.host_dispose_handle = &AeHostCallbacks::Dispose;
 
     in_data_.pica_basicP = &basic_;
     in_data_.utils = &utils_;
@@ -67,6 +72,7 @@ AeHost::AeHost(App app) : previous_(g_current) {
     in_data_.time_step = 1;
     in_data_.downsample_x = {1, 1};
     in_data_.downsample_y = {1, 1};
+    in_data_.version = {13, 28};  // a current host; tests set older ones
     g_current = this;
 }
 
@@ -108,6 +114,7 @@ SPErr AeHost::Release(const char* name, A_long version) {
 }
 
 PF_Handle AeHost::NewHandle(A_u_long size) {
+    if (new_handle_hook_) new_handle_hook_();
     ++new_calls_;
     if (fail_new_at_ > 0 && new_calls_ == fail_new_at_) return nullptr;
     if (live_bytes_ + size > memory_limit_) return nullptr;

@@ -33,6 +33,9 @@ inline constexpr UINT MB_ICONQUESTION = 0x20;
 inline constexpr UINT MB_ICONWARNING = 0x30;
 inline constexpr UINT MB_ICONINFORMATION = 0x40;
 inline constexpr UINT MB_SYSTEMMODAL = 0x1000;
+inline constexpr UINT MB_TASKMODAL = 0x2000;
+inline constexpr UINT MB_SETFOREGROUND = 0x10000;
+inline constexpr UINT MB_TOPMOST = 0x40000;
 inline constexpr UINT MB_TYPEMASK = 0xF;
 inline constexpr UINT MB_ICONMASK = 0xF0;
 
@@ -42,6 +45,8 @@ inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// UTF-16 texts; the record holds them in UTF-8.
+int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT type);
 
 // Icons and metrics.
 inline constexpr int SM_CXICON = 11;
