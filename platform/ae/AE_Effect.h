@@ -99,7 +99,7 @@ struct PF_FloatSliderDef {
     A_FpLong value, valid_min, valid_max, slider_min, slider_max, dephault;
     A_short precision;
     A_long display_flags;       // PF_ValueDisplayFlag_*
-    A_FpShort curve_tolerance;  // how closely the host's curve follows keyframed values
+    A_FpShort curve_tolerance = 0;  // how closely the host's curve follows keyframed values
 };
 enum : A_long { PF_ValueDisplayFlag_PERCENT = 1 };
 struct PF_CheckBoxDef { A_long value, dephault; const char* label; };
