@@ -40,6 +40,12 @@ enum : A_long {
 
 // Parameter UI flag: the control is greyed out.
 enum : A_long { PF_PUI_DISABLED = 0x20 };
+// Parameter flags (PF_ParamDef::flags).
+enum : A_long {
+    PF_ParamFlag_CANNOT_TIME_VARY = 0x2,
+    PF_ParamFlag_COLLAPSE_TWIRLY = 0x20,
+    PF_ParamFlag_SUPERVISE = 0x40,
+};
 
 // Four characters packed as the host packs application ids ("PrMr" = Premiere Pro).
 constexpr A_long PF_FourCC(char a, char b, char c, char d) {
@@ -95,8 +101,10 @@ struct PF_SliderDef { A_long value, valid_min, valid_max, slider_min, slider_max
 struct PF_FloatSliderDef {
     A_FpLong value, valid_min, valid_max, slider_min, slider_max, dephault;
     A_short precision;
-    A_long display_flags;
+    A_long display_flags;       // PF_ValueDisplayFlag_*
+    A_FpShort curve_tolerance = 0;  // how closely the host's curve follows keyframed values
 };
+enum : A_long { PF_ValueDisplayFlag_PERCENT = 1 };
 struct PF_CheckBoxDef { A_long value, dephault; const char* label; };
 struct PF_ColorDef { PF_Pixel value, dephault; };
 struct PF_PopupDef { A_long value, num_choices, dephault; const char* names; };  // names: "a|b|c"
