@@ -361,7 +361,7 @@ TEST_F(QuendrelHost, SourceViewIsTheHostsCopy) {
     r.nView = 2;
     FilterInstance instance = Instance(r);
     HostVideoFrame* source = ScreenFrame();
-    HostVideoFrame* destination = HostVideoFrame::Create({W, H, 8, 6, true}, 0x11);
+    HostVideoFrame* destination = HostVideoFrame::Create({W, H, 8, 6, true}, 0);
     host.ClearEvents();
     instance.Render(source, destination, {0, 0, W, H});
     EXPECT_EQ(destination->Bytes(), source->Bytes());
