@@ -43,6 +43,7 @@ inline constexpr DWORD WS_VISIBLE = 0x10000000;
 inline constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 inline constexpr DWORD ES_READONLY = 0x0800;
 inline constexpr DWORD SS_RIGHT = 0x0002;
+inline constexpr DWORD SS_ETCHEDHORZ = 0x0010;
 inline constexpr DWORD BS_ICON = 0x0040;
 inline constexpr DWORD TBS_NOTICKS = 0x0010;
 
@@ -376,6 +377,7 @@ private:
     const DialogTemplate* m_template = nullptr;
     std::vector<std::unique_ptr<ControlState>> m_controls;
     bool m_ended = false;
+    bool m_modeless = false;
     INT_PTR m_result = 0;
 };
 

@@ -35,6 +35,16 @@ CWinApp*& TheApp() {
 // Dialog units to pixels for a 9-point dialog font at 96 dots per inch.
 RECT Pixels(int x, int y, int cx, int cy) { return RECT{x * 3 / 2, y * 15 / 8, (x + cx) * 3 / 2, (y + cy) * 15 / 8}; }
 
+DWORD ButtonStyle(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::GroupBox: return BS_GROUPBOX;
+    case ControlKind::DefPushButton: return BS_DEFPUSHBUTTON;
+    case ControlKind::AutoRadioButton: return BS_AUTORADIOBUTTON;
+    case ControlKind::AutoCheckBox: return BS_AUTOCHECKBOX;
+    default: return BS_PUSHBUTTON;
+    }
+}
+
 const char* ClassName(ControlKind kind) {
     switch (kind) {
     case ControlKind::Static: return "Static";
@@ -372,9 +382,10 @@ void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
 CPaintDC::CPaintDC(CWnd* window) : CDC(window) {}
 
 namespace {
+// A COLORREF (0x00BBGGRR) as RRGGBB.
 std::string Colour(COLORREF c) {
     char text[8];
-    std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(c & 0xFFFFFF));
+    std::snprintf(text, sizeof text, "%02X%02X%02X", c & 0xFFu, (c >> 8) & 0xFFu, (c >> 16) & 0xFFu);
     return text;
 }
 std::string Box(const RECT& r) {
@@ -416,7 +427,10 @@ CDialog::~CDialog() {
 
 BOOL CDialog::Create() { return CreateWindows(nullptr, true); }
 
-BOOL CDialog::CreateModeless(HWND owner) { return CreateWindows(::IsWindow(owner) ? owner : nullptr, false); }
+BOOL CDialog::CreateModeless(HWND owner) {
+    m_modeless = true;
+    return CreateWindows(::IsWindow(owner) ? owner : nullptr, false);
+}
 
 BOOL CDialog::CreateWindows(HWND owner, bool visible) {
     m_template = AfxFindDialogTemplate(m_templateId);
@@ -448,7 +462,8 @@ BOOL CDialog::CreateWindows(HWND owner, bool visible) {
         state->window->m_control = state.get();
         state->window->m_dialog = this;
         state->window->Register(QnWindowSpec{ClassName(source.kind), m_hWnd, nullptr, source.id,
-                                             Pixels(source.x, source.y, source.cx, source.cy), nullptr, nullptr});
+                                             Pixels(source.x, source.y, source.cx, source.cy), nullptr, nullptr,
+                                             std::string(ClassName(source.kind)) == "Button" ? (source.style & ~BS_TYPEMASK) | ButtonStyle(source.kind) : source.style});
         m_controls.push_back(std::move(state));
     }
     m_ended = false;
@@ -465,8 +480,13 @@ INT_PTR CDialog::DoModal() {
 }
 
 void CDialog::EndDialog(int result) {
-    m_ended = true;
     m_result = result;
+    // A modeless dialog only hides: its owner destroys it.
+    if (m_modeless) {
+        ShowWindow(SW_HIDE);
+        return;
+    }
+    m_ended = true;
 }
 
 BOOL CDialog::OnInitDialog() {
@@ -669,7 +689,7 @@ std::string Token(const ControlState& c) {
     std::string t;
     switch (c.source.kind) {
     case ControlKind::GroupBox: t = "== " + c.text + " =="; break;
-    case ControlKind::Static: t = c.text; break;
+    case ControlKind::Static: t = c.source.style & SS_ETCHEDHORZ ? std::string("----------") : c.text; break;
     case ControlKind::Edit: t = "[" + c.text + "]"; break;
     case ControlKind::PushButton:
     case ControlKind::DefPushButton: t = "<" + c.text + ">"; break;

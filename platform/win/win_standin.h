@@ -110,6 +110,7 @@ std::vector<HWND> ChildWindows(HWND window);
 std::size_t LiveWindows();
 struct WindowFacts {
     std::string className;
+    DWORD style = 0;
     int id = 0;
     HWND parent = nullptr, owner = nullptr;
     RECT rect{};  // screen pixels

@@ -104,7 +104,14 @@ struct QnWindowSpec {
     RECT rect{};
     WNDPROC proc = nullptr;
     void* userData = nullptr;
+    DWORD style = 0;  // WS_VISIBLE and the like are the maker's; the stand-in keeps the rest for describing
 };
+inline constexpr DWORD BS_PUSHBUTTON = 0x0;
+inline constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
+inline constexpr DWORD BS_AUTOCHECKBOX = 0x3;
+inline constexpr DWORD BS_GROUPBOX = 0x7;
+inline constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
+inline constexpr DWORD BS_TYPEMASK = 0xF;
 HWND QnCreateWindow(const QnWindowSpec& spec);
 // The maker's data of a window whose procedure is `proc`; null for any other window.
 void* QnGetWindowUserData(HWND window, WNDPROC proc);

@@ -31,7 +31,8 @@ struct Desktop {
     std::uintptr_t nextHandle = 0x1000;
     HWND capture = nullptr, focus = nullptr, active = nullptr;
     std::vector<Hook> hooks;  // the most recently installed first
-    std::set<HCURSOR> cursors;  // made by LoadCursor / CopyCursor, not yet destroyed
+    std::set<HCURSOR> loaded;   // resource cursors: shared, never destroyed
+    std::set<HCURSOR> cursors;  // made by CopyCursor, not yet destroyed or handed over
     std::map<DWORD, HCURSOR> systemCursors;  // replaced system cursors
     std::vector<std::string> cursorLog;
     Screen screen;
@@ -347,7 +348,7 @@ HCURSOR LoadCursorA(HINSTANCE, UINT resourceId) {
     auto& d = TheDesktop();
     std::lock_guard<std::recursive_mutex> guard(d.lock);
     auto c = NewHandle<HCURSOR>(d);
-    d.cursors.insert(c);
+    d.loaded.insert(c);
     d.cursorLog.push_back("load " + std::to_string(resourceId) + " as " + Hex(c));
     return c;
 }
@@ -371,7 +372,7 @@ BOOL DestroyCursor(HCURSOR cursor) {
 BOOL SetSystemCursor(HCURSOR cursor, DWORD id) {
     auto& d = TheDesktop();
     std::lock_guard<std::recursive_mutex> guard(d.lock);
-    if (!cursor || !d.cursors.count(cursor)) return FALSE;
+    if (!cursor || !d.cursors.count(cursor)) return FALSE;  // only a copy of its own may be handed over
     // The system takes the handle over: the cursor it replaces is destroyed.
     if (auto old = d.systemCursors.find(id); old != d.systemCursors.end()) d.cursors.erase(old->second);
     d.cursors.erase(cursor);
@@ -448,6 +449,7 @@ std::optional<WindowFacts> DescribeWindow(HWND window) {
         Window* w = Find(d, window);
         if (!w) return std::nullopt;
         facts.className = w->spec.className;
+        facts.style = w->spec.style;
         facts.id = w->spec.id;
         facts.parent = w->spec.parent;
         facts.owner = w->spec.owner;
@@ -579,6 +581,7 @@ void ResetDesktop() {
     d.capture = d.focus = d.active = nullptr;
     d.hooks.clear();
     d.cursors.clear();
+    d.loaded.clear();
     d.systemCursors.clear();
     d.cursorLog.clear();
     d.screen = Screen{};
