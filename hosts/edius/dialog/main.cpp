@@ -12,7 +12,7 @@
 namespace {
 
 const char* kUsage =
-    "usage: edius-dialog --filter FILE [--japanese]\n"
+    "usage: edius_dialog --filter FILE [--japanese]\n"
     "  --filter FILE  the filter file (QuendrelVideoFilter.so, MortavineVideoFilter.so)\n"
     "  --japanese     a Japanese user interface\n"
     "The script comes on standard input, one command a line.\n";
@@ -31,30 +31,30 @@ int main(int argc, char** argv) {
         } else if (a == "--japanese") {
             qnwin::GetSettings().uiLanguage = 0x0411;
         } else {
-            std::cerr << "edius-dialog: unknown argument " << a << "\n" << kUsage;
+            std::cerr << "edius_dialog: unknown argument " << a << "\n" << kUsage;
             return 2;
         }
     }
     if (filter.empty()) {
-        std::cerr << "edius-dialog: no --filter given\n" << kUsage;
+        std::cerr << "edius_dialog: no --filter given\n" << kUsage;
         return 2;
     }
     int status = 0;
     {
         EdiusHost host;
         if (!host.Load(filter) || host.StartupResult() != 1) {
-            std::cerr << "edius-dialog: cannot start " << filter << ": " << host.Error() << '\n';
+            std::cerr << "edius_dialog: cannot start " << filter << ": " << host.Error() << '\n';
             return 1;
         }
         FilterInstance instance(host, nullptr);
         if (!instance) {
-            std::cerr << "edius-dialog: the filter made no instance\n";
+            std::cerr << "edius_dialog: the filter made no instance\n";
             return 1;
         }
         EdiusDialogDriver driver(host, instance.Get());
         const HRESULT hr = driver.Open();
         if (FAILED(hr)) {
-            std::cerr << "edius-dialog: OpenSettingsDialog failed (0x" << std::hex << static_cast<std::uint32_t>(hr) << ")\n";
+            std::cerr << "edius_dialog: OpenSettingsDialog failed (0x" << std::hex << static_cast<std::uint32_t>(hr) << ")\n";
             return 1;
         }
         driver.Run("show", std::cout);
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     }
     // Whatever the filter took from the host and the system must be back.
     if (qnwin::LiveWindows() != 0 || qnwin::HookCount() != 0 || qnwin::LiveCursors() != 0 || EdiusHost::LiveObjects() != 0) {
-        std::cerr << "edius-dialog: left behind: " << qnwin::LiveWindows() << " windows, " << qnwin::HookCount()
+        std::cerr << "edius_dialog: left behind: " << qnwin::LiveWindows() << " windows, " << qnwin::HookCount()
                   << " hooks, " << qnwin::LiveCursors() << " cursors, " << EdiusHost::LiveObjects() << " host objects\n";
         return 1;
     }
