@@ -2,8 +2,7 @@
 // its rows, the check boxes that switch them, Reset, Cancel, the keyboard hook that
 // follows the active window, and the Japanese texts. (What both filters' dialogs
 // share, the key colour and the wheel among it, is worked in the alpha matte's tests.)
-#include "EdiusDialogDriver.h"
-#include "EdiusInstance.h"
+#include "EdiusDialogFixture.h"
 #include "QuendrelParameter.h"
 #include "win_system.h"
 
@@ -13,36 +12,9 @@
 
 namespace {
 
-class QuendrelDialog : public ::testing::Test {
+class QuendrelDialog : public EdiusDialogFixture<CVideoFilterParameter> {
 protected:
-    void SetUp() override {
-        qnwin::Reset();
-        baseline_ = EdiusHost::LiveObjects();
-        ASSERT_TRUE(host.Load(QUENDREL_FILTER_PATH)) << host.Error();
-        instance = FilterInstance(host, nullptr);
-        ASSERT_TRUE(instance);
-        driver = std::make_unique<EdiusDialogDriver>(host, instance.Get());
-        ASSERT_EQ(driver->Open(), S_OK);
-        host.ClearEvents();
-    }
-    void TearDown() override {
-        driver.reset();
-        instance.Reset();
-        host.Unload();
-        EXPECT_EQ(EdiusHost::LiveObjects(), baseline_);
-        EXPECT_EQ(qnwin::LiveWindows(), 0u);
-        EXPECT_EQ(qnwin::HookCount(), 0u);
-    }
-    CVideoFilterParameter Working() {
-        EXPECT_EQ(instance->ApplyDialogParameters(), E_NOTIMPL);
-        return RecordOf<CVideoFilterParameter>(instance.Save());
-    }
-    QnWindowState State(int id) { return qnwin::DescribeWindow(driver->Control(id))->state; }
-
-    EdiusHost host;
-    FilterInstance instance;
-    std::unique_ptr<EdiusDialogDriver> driver;
-    int baseline_ = 0;
+    QuendrelDialog() : EdiusDialogFixture(QUENDREL_FILTER_PATH) {}
 };
 
 }  // namespace
@@ -105,9 +77,7 @@ TEST_F(QuendrelDialog, ResetGivesTheDefaultsAndCancelTheRecordTheDialogStartedWi
     driver->Type(14097, "5");
     host.ClearEvents();
     driver->Click(IDCANCEL);
-    std::vector<std::string> heard;
-    for (const auto& e : host.Events()) heard.push_back(e.what + " " + e.detail);
-    EXPECT_EQ(heard, (std::vector<std::string>{"notify 24301", "closed 0"}));
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"notify 24301", "closed 0"}));
     EXPECT_EQ(Working().nScreenGain, 33);
     EXPECT_EQ(Working().nShadow, 100);
 }
