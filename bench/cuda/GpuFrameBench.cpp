@@ -1,6 +1,8 @@
 // One whole 1920 x 1080 key frame on the emulated device (every core) beside
 // the CPU driver (one thread): 8 and 16 bits, background plate off and on.
-// Arguments: depth (8 or 16), plate (0 or 1). Time is per frame.
+// Arguments: plate (0 or 1), and for the emulated frame the worker threads
+// (0: every core; 1: the work of the whole frame on one thread, a measure that
+// a loaded machine does not skew). Time is per frame.
 #include "AETemp.h"
 #include "AeHost.h"
 #include "GpuKeyEntry.h"
@@ -58,6 +60,7 @@ void GpuFrame(benchmark::State& state) {
     const bool deep = sizeof(T) == 2;
     const int plate = static_cast<int>(state.range(0));
     qn_cuda::SetDevice({1, std::size_t{8} << 30, std::size_t{8} << 30});
+    qn_cuda::SetWorkerThreads(static_cast<unsigned>(state.range(1)));
     std::vector<T> src = Reversed(Source<T>()), dst(src.size());
     CUDA_BUFFER_Param b{};
     b.nW = kW;
@@ -80,6 +83,7 @@ void GpuFrame(benchmark::State& state) {
     state.counters["launches"] = static_cast<double>(qn_cuda::CallCount(qn_cuda::Call::Launch) - launches) /
                                  static_cast<double>(state.iterations() ? state.iterations() : 1);
     g_QuendrelCuda.ReleaseLeftovers(&b);
+    qn_cuda::SetWorkerThreads(0);
 }
 
 template <class T>
@@ -112,9 +116,9 @@ void CpuFrame(benchmark::State& state) {
     s_pCurrentInData = nullptr;
 }
 
-BENCHMARK(GpuFrame<uint8_t>)->Name("GpuFrame/8bit")->ArgName("plate")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GpuFrame<uint8_t>)->Name("GpuFrame/8bit")->ArgNames({"plate", "workers"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CpuFrame<uint8_t>)->Name("CpuDriver/8bit")->ArgName("plate")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(GpuFrame<uint16_t>)->Name("GpuFrame/16bit")->ArgName("plate")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GpuFrame<uint16_t>)->Name("GpuFrame/16bit")->ArgNames({"plate", "workers"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CpuFrame<uint16_t>)->Name("CpuDriver/16bit")->ArgName("plate")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

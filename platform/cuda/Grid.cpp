@@ -28,6 +28,7 @@ QN_CUDA_TLS uint3 threadIdx;
 QN_CUDA_TLS uint3 blockIdx;
 QN_CUDA_TLS dim3 blockDim;
 QN_CUDA_TLS dim3 gridDim;
+QN_CUDA_TLS void* qn_cuda::dynamicShared = nullptr;
 
 #if !defined(__x86_64__)
 #error "the fibre switch of the GPU stand-in is written for x86-64"
@@ -95,6 +96,7 @@ struct Fiber {
 struct Worker {
     const RunningLaunch* launch = nullptr;
     void (*body)(const void*) = nullptr;
+    void (*block)(const void*, dim3) = nullptr;
     const void* ctx = nullptr;
     std::vector<std::max_align_t> shared;  // the launch's bytes, then the guard
     std::size_t sharedBytes = 0;
@@ -117,7 +119,7 @@ struct Worker {
     void Start(Fiber& f, unsigned t);
 };
 
-thread_local Worker* tlsWorker = nullptr;
+QN_CUDA_TLS Worker* tlsWorker = nullptr;
 
 // Walks the thread indices of a block in order, x fastest, without divisions.
 struct ThreadWalk {
@@ -165,6 +167,10 @@ void FiberMain(void* arg) {
 
 void Worker::RunDirect() {
     const dim3 b = launch->block;
+    if (block) {
+        block(ctx, b);
+        return;
+    }
     const std::size_t threads = 1ull * b.x * b.y * b.z;
     ThreadWalk walk{b};
     for (std::size_t t = 0; t < threads; ++t, walk.Next()) {
@@ -257,7 +263,7 @@ void Worker::CheckSharedGuard() {
 
 }  // namespace
 
-void RunGrid(void (*body)(const void* ctx), const void* ctx) {
+void RunGrid(void (*body)(const void* ctx), const void* ctx, void (*block)(const void* ctx, dim3 size)) {
     State& s = TheState();
     const RunningLaunch& launch = s.running;
     if (!launch.function) return;
@@ -272,12 +278,15 @@ void RunGrid(void (*body)(const void* ctx), const void* ctx) {
         Worker w;
         w.launch = &launch;
         w.body = body;
+        w.block = block;
         w.ctx = ctx;
         w.sharedBytes = launch.sharedBytes;
         w.shared.resize(AlignUp(w.sharedBytes + kSharedGuard, sizeof(std::max_align_t)) / sizeof(std::max_align_t));
         std::memset(reinterpret_cast<unsigned char*>(w.shared.data()) + w.sharedBytes, kSharedGuardByte, kSharedGuard);
         Worker* saved = tlsWorker;
+        void* savedShared = dynamicShared;
         tlsWorker = &w;
+        dynamicShared = w.shared.data();
         try {
             for (;;) {
                 const std::size_t first = next.fetch_add(chunk);
@@ -292,6 +301,7 @@ void RunGrid(void (*body)(const void* ctx), const void* ctx) {
             abort = true;
         }
         tlsWorker = saved;
+        dynamicShared = savedShared;
     };
     std::vector<std::thread> pool;
     for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work);
@@ -317,9 +327,6 @@ void SyncThreads() {
     FinishSwitch(f.asanFake, &w->mainBottom, &w->mainSize);
 }
 
-void* DynamicShared() {
-    Worker* w = tlsWorker;
-    return w ? w->shared.data() : nullptr;
-}
+void* DynamicShared() { return dynamicShared; }
 
 }  // namespace qn_cuda

@@ -50,6 +50,15 @@ struct dim3 {
     unsigned int x = 1, y = 1, z = 1;
     constexpr dim3(unsigned int vx = 1, unsigned int vy = 1, unsigned int vz = 1) : x(vx), y(vy), z(vz) {}
 };
+
+// Set by the runtime for the thread it runs; the runtime library is loaded
+// with the program or its plug-ins, so its thread-local data is static, and
+// it is constant-initialised, so device code reads it with no init check.
+#define QN_CUDA_TLS constinit thread_local __attribute__((tls_model("initial-exec")))
+extern QN_CUDA_TLS uint3 threadIdx;
+extern QN_CUDA_TLS uint3 blockIdx;
+extern QN_CUDA_TLS dim3 blockDim;
+extern QN_CUDA_TLS dim3 gridDim;
 static_assert(sizeof(uchar4) == 4 && sizeof(ushort4) == 8 && sizeof(float2) == 8 && sizeof(float4) == 16);
 
 inline uchar4 make_uchar4(unsigned char x, unsigned char y, unsigned char z, unsigned char w) { return {x, y, z, w}; }
@@ -162,7 +171,9 @@ namespace qn_cuda {
 // What the runtime calls to run a registered kernel: it unpacks the argument
 // block once and hands RunGrid the per-thread body.
 using KernelEntry = void (*)(const unsigned char* args);
-void RunGrid(void (*body)(const void* ctx), const void* ctx);
+// `block`, when given, runs every thread of a block without barriers in one
+// call (threadIdx set for each), so the kernel body is called directly.
+void RunGrid(void (*body)(const void* ctx), const void* ctx, void (*block)(const void* ctx, dim3 size) = nullptr);
 
 constexpr std::size_t AlignUp(std::size_t v, std::size_t a) { return (v + a - 1) / a * a; }
 
@@ -200,9 +211,18 @@ struct KernelStub<K> {
                  ...);
             },
             t);
-        RunGrid(&Body, &t);
+        RunGrid(&Body, &t, &Block);
     }
     static void Body(const void* t) { std::apply(K, *static_cast<const Args*>(t)); }
+    static void Block(const void* t, dim3 size) {
+        const Args& a = *static_cast<const Args*>(t);
+        for (unsigned z = 0; z < size.z; ++z)
+            for (unsigned y = 0; y < size.y; ++y)
+                for (unsigned x = 0; x < size.x; ++x) {
+                    threadIdx = {x, y, z};
+                    std::apply(K, a);
+                }
+    }
 };
 
 }  // namespace qn_cuda
@@ -249,17 +269,13 @@ void qnRegisterKernel(void** module, const char* name, bool usesBarriers = false
 // after another, so every block sees its own copy for its whole life.
 #define __shared__ static thread_local
 // `extern __shared__ T name[]`: the launch's dynamic shared memory.
-#define QN_DYNAMIC_SHARED(T, name) T* name = static_cast<T*>(::qn_cuda::DynamicShared())
+#define QN_DYNAMIC_SHARED(T, name) T* name = static_cast<T*>(::qn_cuda::dynamicShared)
 
-// Set by the runtime for the thread it runs; the runtime library is loaded
-// with the program or its plug-ins, so its thread-local data is static.
-#define QN_CUDA_TLS thread_local __attribute__((tls_model("initial-exec")))
-extern QN_CUDA_TLS uint3 threadIdx;
-extern QN_CUDA_TLS uint3 blockIdx;
-extern QN_CUDA_TLS dim3 blockDim;
-extern QN_CUDA_TLS dim3 gridDim;
 
 namespace qn_cuda {
+// The dynamic shared memory of the block the calling thread runs (null
+// outside a launch); read by every thread of a kernel, so kept inline.
+extern QN_CUDA_TLS void* dynamicShared;
 void SyncThreads();
 void* DynamicShared();
 void ReportUnboundTexture(const textureReference* tex);
