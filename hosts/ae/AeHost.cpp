@@ -107,6 +107,7 @@ SPErr AeHost::Acquire(const char* name, A_long version, const void** suite) {
 }
 
 SPErr AeHost::Release(const char* name, A_long version) {
+    if (name && !fail_release_.empty() && fail_release_ == name) return 1;
     auto it = held_.find({name ? name : "", version});
     if (it == held_.end() || it->second == 0) return 1;
     --it->second;

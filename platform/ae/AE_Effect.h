@@ -40,6 +40,12 @@ enum : A_long {
 
 // Parameter UI flag: the control is greyed out.
 enum : A_long { PF_PUI_DISABLED = 0x20 };
+// Parameter flags (PF_ParamDef::flags).
+enum : A_long {
+    PF_ParamFlag_CANNOT_TIME_VARY = 0x2,
+    PF_ParamFlag_COLLAPSE_TWIRLY = 0x20,
+    PF_ParamFlag_SUPERVISE = 0x40,
+};
 
 // Four characters packed as the host packs application ids ("PrMr" = Premiere Pro).
 constexpr A_long PF_FourCC(char a, char b, char c, char d) {
@@ -95,8 +101,10 @@ struct PF_SliderDef { A_long value, valid_min, valid_max, slider_min, slider_max
 struct PF_FloatSliderDef {
     A_FpLong value, valid_min, valid_max, slider_min, slider_max, dephault;
     A_short precision;
-    A_long display_flags;
+    A_long display_flags;       // PF_ValueDisplayFlag_*
+    A_FpShort curve_tolerance = 0;  // how closely the host's curve follows keyframed values
 };
+enum : A_long { PF_ValueDisplayFlag_PERCENT = 1 };
 struct PF_CheckBoxDef { A_long value, dephault; const char* label; };
 struct PF_ColorDef { PF_Pixel value, dephault; };
 struct PF_PopupDef { A_long value, num_choices, dephault; const char* names; };  // names: "a|b|c"
@@ -140,6 +148,8 @@ struct PF_InteractCallbacks {
     PF_Err (*add_param)(PF_ProgPtr effect_ref, A_long index, PF_ParamDef* def);  // index -1 = append
     // Registers a custom user interface (PF_CustomUIInfo, AE_EffectUI.h).
     PF_Err (*register_ui)(PF_ProgPtr effect_ref, PF_CustomUIInfo* info);
+    // Shows progress `count` of `total`; a non-zero result asks the effect to stop.
+    PF_Err (*progress)(PF_ProgPtr effect_ref, A_long count, A_long total);
 };
 
 struct PF_ANSICallbacks {
@@ -178,6 +188,7 @@ struct PF_InData {
     PF_Handle sequence_data;
     SPBasicSuite* pica_basicP;
     PF_SpecVersion version;
+    A_long total_time;  // the layer's duration, in time_scale units
 };
 
 // True when the host's effect API is `major`.`minor` or later.
