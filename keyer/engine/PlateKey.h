@@ -56,7 +56,11 @@ MakeMaskResult KeyAgainstPlate(const Block& p) {
     Resize(plate, ps.w, ps.h, row, full, w, h, w * 4 * static_cast<int>(sizeof(T)), 0, kEnlargeLobes);
 
     // The plate is built from the source as it was, before the pre-blur.
-    if (p.nChromaBlur != 0) PreBlur(p);
+    EngineTemp<T> blurBuf;
+    if (p.nChromaBlur != 0) {
+        ChromaBlurImage(w, h, p.pOrg, blurBuf.Take(ScratchCount(w, h, 4)), p.nChromaBlur);
+        blurBuf.Release();
+    }
     Screen::Key(p, full);
 
     fullBuf.Release();
