@@ -353,6 +353,7 @@ private:
             KeyerGlobalData before{}, after{};
             const bool keyer = KeyerState(e, before);
             const bool gpuWanted = keyer && before.bCudaReady && gpuParam > 0 && e.Params().At(gpuParam).u.bd.value;
+            const std::size_t launchesBefore = qn_cuda::CallCount(qn_cuda::Call::Launch);
             const auto t0 = std::chrono::steady_clock::now();
             const PF_Err result = e.Render(input, output, static_cast<A_long>(n));
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -368,6 +369,10 @@ private:
                     how = "CPU (not enough GPU memory)";
                 else
                     how = "GPU";
+                if (gpuWanted) {
+                    const std::size_t launches = qn_cuda::CallCount(qn_cuda::Call::Launch) - launchesBefore;
+                    how += ", " + std::to_string(launches) + (launches == 1 ? " launch" : " launches");
+                }
             }
             std::filesystem::path outPath(frames[n].second);
             if (outPath.has_parent_path()) std::filesystem::create_directories(outPath.parent_path());
