@@ -99,13 +99,15 @@ TEST_P(Lifecycle, SetUpParamsUiRenderSetDownLeaveNothingBehind) {
 
 // A device call failing inside the GPU frame: the render keys the same
 // frame on the CPU, turns the GPU off for the rest of the load (the checkbox
-// greys in After Effects) and the device keeps no memory of the frame.
+// greys in After Effects) and the device keeps no memory of the frame, under
+// either host.
 TEST(GpuRender, AFailingDeviceCallKeysTheSameFrameOnTheCpu) {
     for (const Build* b : {&kGreen, &kBlue})
+        for (AeHost::App app : {AeHost::App::AfterEffects, AeHost::App::Premiere})
         for (qn_cuda::Call kind : {qn_cuda::Call::Memcpy, qn_cuda::Call::Launch, qn_cuda::Call::Synchronize}) {
             SCOPED_TRACE(qn_cuda::CallName(kind));
             Device device(true);
-            auto e = Load(*b, AeHost::App::AfterEffects);
+            auto e = Load(*b, app);
             ASSERT_TRUE(e);
             ASSERT_EQ(e->GlobalSetup(), 0);
             ASSERT_EQ(e->ParamsSetup(), 0);
@@ -119,7 +121,7 @@ TEST(GpuRender, AFailingDeviceCallKeysTheSameFrameOnTheCpu) {
             EXPECT_EQ(Globals(*e).bCudaReady, 0);
             EXPECT_EQ(qn_cuda::LiveDeviceBytes(), 0u);
             ASSERT_EQ(e->UpdateParamsUI(), 0);
-            EXPECT_TRUE(e->Disabled(b->gpuIndex));
+            EXPECT_EQ(e->Disabled(b->gpuIndex), app == AeHost::App::AfterEffects);
             ShutDown(*e);
         }
 }
