@@ -1,6 +1,7 @@
 // Windows, messages, capture and focus, hooks, cursors and the screen of the Windows
 // stand-in.
 #include "win_locale.h"
+#include "win_standin.h"
 #include "win_state.h"
 #include "win_window.h"
 
@@ -77,6 +78,10 @@ std::string Hex(const void* p) { return std::to_string(reinterpret_cast<std::uin
 }  // namespace
 
 HWND QnCreateWindow(const QnWindowSpec& spec) {
+    if (auto error = qnwin::CheckFault(qnwin::Call::CreateWindow, spec.className)) {
+        SetLastError(*error);
+        return nullptr;
+    }
     auto& d = TheDesktop();
     std::lock_guard<std::recursive_mutex> guard(d.lock);
     if (spec.parent && !Find(d, spec.parent)) return nullptr;
