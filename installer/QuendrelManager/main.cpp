@@ -22,9 +22,12 @@ namespace {
 
 const char* kUsage =
     "usage: QuendrelManager --root DIR [--not-admin]\n"
+    "       QuendrelManager --help\n"
     "  --root DIR    the machine: drive C: is DIR/C, the registry DIR/registry.hklm;\n"
     "                a root without a registry is seeded with a demonstration machine\n"
-    "  --not-admin   run as a user outside the Administrators group\n";
+    "                (files already under it are kept)\n"
+    "  --not-admin   run as a user outside the Administrators group\n"
+    "  --help        this text\n";
 
 const char* kCommands =
     "commands:\n"
@@ -181,6 +184,9 @@ int main(int argc, char** argv) {
             root = argv[++i];
         } else if (!std::strcmp(argv[i], "--not-admin")) {
             administrator = false;
+        } else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            std::cout << kUsage;
+            return 0;
         } else {
             std::cerr << kUsage;
             return 2;
