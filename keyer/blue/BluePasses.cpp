@@ -53,7 +53,7 @@ int CpuExtractBackBlue32bit(uint8_t* pPlate, uint8_t* pMask, int nW, int nH, int
                             uint8_t keyG, uint8_t keyB) {
     // A blue screen's spill runs along the warm side of the I axis, so no hue
     // wedge; the tighter distance keeps blue subjects out of the plate.
-    return ExtractScreenPixels(pPlate, pMask, nW, nH, nRowBytes, keyR, keyG, keyB, 15.0f, nullptr);
+    return ExtractScreenPixels(pPlate, pMask, PlanePitch(nW), nW, nH, nRowBytes, keyR, keyG, keyB, 15.0f, nullptr);
 }
 
 int CpuMakeMaskBlueRevIrr32bit(const COMPOSE_BLUE_Param* pParam) {

@@ -83,17 +83,16 @@ bool IsBlack(const uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 0; }
 
 }  // namespace
 
-int ExtractScreenPixels(uint8_t* pPlate, uint8_t* pMask, int nW, int nH, int nRowBytes, uint8_t keyR,
-                        uint8_t keyG, uint8_t keyB, float fMaxDist, const HueWedge* pWedge) {
-    if (!pPlate || !pMask) return 0;
+int ExtractScreenPixels(uint8_t* pPlate, uint8_t* pMask, int nMaskRowBytes, int nW, int nH, int nRowBytes,
+                        uint8_t keyR, uint8_t keyG, uint8_t keyB, float fMaxDist, const HueWedge* pWedge) {
+    if (!pPlate || !pMask || nW < 0 || nH < 0 || nRowBytes < int64_t{nW} * 4 || nMaskRowBytes < nW) return 0;
     const FixedYIQ k = FixedPointYIQ(keyR, keyG, keyB);
     float constI[256], constQ[256];
     if (!BuildConstIQ(keyR, keyG, keyB, float(k.Y), float(k.I), float(k.Q), constI, constQ)) return 0;
-    const int pitch = PlanePitch(nW);
     for (int y = 0; y < nH; ++y)
         for (int x = 0; x < nW; ++x) {
             uint8_t* p = pPlate + static_cast<size_t>(y) * nRowBytes + x * 4;
-            uint8_t& m = pMask[static_cast<size_t>(y) * pitch + x];
+            uint8_t& m = pMask[static_cast<size_t>(y) * nMaskRowBytes + x];
             const FixedYIQ v = FixedPointYIQ(p[2], p[1], p[0]);
             const float fi = static_cast<float>(v.I), fq = static_cast<float>(v.Q);
             if (pWedge && !(pWedge->ms * fi > fq && fq < pWedge->mb * fi)) {
@@ -117,7 +116,7 @@ int CpuExtractBack32bit(uint8_t* pPlate, uint8_t* pMask, int nW, int nH, int nRo
     const YIQColor s = HueToYIQ({fHueSkin, 128.0f, 50.0f});
     const YIQColor b = HueToYIQ({fHueBlue, 128.0f, 50.0f});
     const HueWedge wedge{s.Q / s.I, b.Q / b.I};
-    return ExtractScreenPixels(pPlate, pMask, nW, nH, nRowBytes, keyR, keyG, keyB, 20.0f, &wedge);
+    return ExtractScreenPixels(pPlate, pMask, PlanePitch(nW), nW, nH, nRowBytes, keyR, keyG, keyB, 20.0f, &wedge);
 }
 
 void BuildPlateEdges(const uint8_t* pPlate, int nW, int nH, int nRowBytes, uint8_t* pEdge, int nEdgeRowBytes) {
