@@ -38,11 +38,13 @@ function(qn_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_LINK} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# qn_plugin(<name> <sources>... [LINK <libs>...])
+# qn_plugin(<name> <sources>... [LINK <libs>...] [EXPORTS <symbols>...])
 # A deliverable shared library: hidden visibility, so that two plug-ins loaded
 # into one host process never collide; only the entry points are exported.
+# With EXPORTS, a version script keeps every other symbol local, those of the
+# static libraries linked in among them.
 function(qn_plugin name)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINK;EXPORTS" ${ARGN})
   add_library(${name} SHARED ${ARG_UNPARSED_ARGUMENTS})
   set_target_properties(${name} PROPERTIES
     PREFIX ""
@@ -50,5 +52,12 @@ function(qn_plugin name)
     VISIBILITY_INLINES_HIDDEN ON)
   if(ARG_LINK)
     target_link_libraries(${name} PRIVATE ${ARG_LINK})
+  endif()
+  if(ARG_EXPORTS)
+    list(JOIN ARG_EXPORTS "; " globals)
+    set(map ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
+    file(WRITE ${map} "{ global: ${globals}; local: *; };\n")
+    target_link_options(${name} PRIVATE -Wl,--version-script=${map})
+    set_target_properties(${name} PROPERTIES LINK_DEPENDS ${map})
   endif()
 endfunction()

@@ -6,7 +6,8 @@
 #include <vector>
 
 namespace {
-AeHost* g_current = nullptr;
+// Per thread: hosts on two threads each answer their own plug-in calls.
+thread_local AeHost* g_current = nullptr;
 
 int AnsiSprintf(char* buffer, const char* format, ...) {
     va_list args;
@@ -108,6 +109,7 @@ SPErr AeHost::Release(const char* name, A_long version) {
 }
 
 PF_Handle AeHost::NewHandle(A_u_long size) {
+    if (new_handle_hook_) new_handle_hook_();
     ++new_calls_;
     if (fail_new_at_ > 0 && new_calls_ == fail_new_at_) return nullptr;
     if (live_bytes_ + size > memory_limit_) return nullptr;

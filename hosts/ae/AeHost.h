@@ -2,12 +2,13 @@
 // version, and a handle suite on real memory that keeps account of every
 // handle. Fault injection reaches every failure a plug-in must survive.
 //
-// One AeHost is current at a time (the API's callbacks carry no context); the
-// newest living instance is the current one.
+// One AeHost is current at a time on each thread (the API's callbacks carry no
+// context); the newest living instance made on the thread is the current one.
 #pragma once
 #include "AE_EffectSuites.h"
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -58,6 +59,9 @@ public:
     void FailNthLock(int n) { fail_lock_at_ = n; lock_calls_ = 0; }
     // New handles beyond this many live bytes return null (out of memory).
     void SetMemoryLimit(std::size_t bytes) { memory_limit_ = bytes; }
+    // Called at every new-handle call, before it is answered (a test's way
+    // into the middle of a plug-in's command).
+    void SetNewHandleHook(std::function<void()> hook) { new_handle_hook_ = std::move(hook); }
 
 private:
     struct HandleRecord;
@@ -89,5 +93,6 @@ private:
     std::size_t handles_made_ = 0, double_disposals_ = 0, unknown_handles_ = 0;
     std::size_t live_bytes_ = 0, peak_bytes_ = 0;
     std::size_t memory_limit_ = static_cast<std::size_t>(-1);
+    std::function<void()> new_handle_hook_;
     int fail_new_at_ = 0, new_calls_ = 0, fail_lock_at_ = 0, lock_calls_ = 0;
 };

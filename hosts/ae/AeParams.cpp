@@ -1,7 +1,7 @@
 #include "AeParams.h"
 
 namespace {
-AeParams* g_params = nullptr;
+thread_local AeParams* g_params = nullptr;
 }  // namespace
 
 struct AeParamCallbacks {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 namespace {
-AeWorldServices* g_services = nullptr;
+thread_local AeWorldServices* g_services = nullptr;
 
 PF_PixelFormat ToPixelFormat(AeWorld::Format f) {
     switch (f) {

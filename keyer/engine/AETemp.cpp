@@ -1,6 +1,6 @@
 #include "AETemp.h"
 
-PF_InData* s_pCurrentInData = nullptr;
+thread_local PF_InData* s_pCurrentInData = nullptr;
 
 namespace {
 [[noreturn]] void Throw(PF_Err code) { throw static_cast<A_long>(code); }

@@ -1,9 +1,9 @@
 // Scratch memory of the key passes, taken from the host's handle services.
 //
 // The engine sees only pixel pointers and a parameter block, so it reaches the
-// host through one process-wide pointer, s_pCurrentInData, which the render
-// sets to the frame's input data before it calls a key driver. One frame is
-// keyed at a time; the pointer is not guarded.
+// host through one pointer, s_pCurrentInData, which the render sets to the
+// frame's input data before it calls a key driver. The pointer is per thread:
+// renders on two threads at once each key with their own host's memory.
 //
 // A holder is declared in a pass, filled with Take() and emptied with
 // Release(); its destructor releases too, so holders taken before an exception
@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-extern PF_InData* s_pCurrentInData;
+extern thread_local PF_InData* s_pCurrentInData;
 
 template <class T>
 class CAETemp {

@@ -27,6 +27,7 @@ struct Settings {
     std::string windowsDirectory = "C:\\Windows";
     bool isAdministrator = true;
     bool processIs64Bit = false;  // picks the registry view of calls that name none
+    DWORD systemLocale = 0x0409;  // GetSystemDefaultLCID: English (United States)
 };
 Settings& GetSettings();
 
@@ -97,5 +98,8 @@ void QueueMessageBoxAnswer(int answer);
 void SetMessageBoxHandler(std::function<int(const MessageBoxRecord&)> handler);
 // The buttons a box of this type offers, first button first.
 std::vector<int> MessageBoxButtons(UINT type);
+
+// Critical sections initialised and not yet deleted, in the whole process.
+long LiveCriticalSections();
 
 }  // namespace qnwin
