@@ -6,6 +6,7 @@
 #include "AeHost.h"
 #include "BlueKeyDriver.h"
 #include "BoxBlur.h"
+#include "FootageFrames.h"
 #include "KeyDriver.h"
 #include "TestFrames.h"
 
@@ -33,8 +34,9 @@ const int kWarmHeap = [] {
 struct Frames {
     std::vector<uint8_t> src8, work8, dst8;
     std::vector<uint16_t> src16, work16, dst16;
-    explicit Frames(const ScreenFrameSpec& spec) {
-        src8 = MakeScreenFrame8(spec);
+    explicit Frames(const ScreenFrameSpec& spec) : Frames(MakeScreenFrame8(spec)) {}
+    explicit Frames(std::vector<uint8_t> frame8) {
+        src8 = std::move(frame8);
         src16 = WidenFrame16(src8, 32768);  // the host's 16-bit scale
         work8 = src8;
         work16 = src16;
@@ -49,6 +51,11 @@ Frames& Green() {
 }
 Frames& Blue() {
     static Frames f(BlueScreenSpec(kW, kH));
+    return f;
+}
+// The green scene as a camera records it (texture, noise, 4:2:0 chroma).
+Frames& Camera() {
+    static Frames f(MakeCameraFrame(GreenScreenSpec(kW, kH)).bgra8);
     return f;
 }
 
@@ -148,6 +155,15 @@ const int kRegistered = [] {
         })->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("blue 16-bit" + name).c_str(), [c](benchmark::State& s) {
             RunDriver(s, Blue(), BlueBlock<COMPOSE_BLUE_Param64>(c));
+        })->Unit(benchmark::kMillisecond);
+    }
+    for (const Config c : {kMainKey, kPlateKey}) {
+        const std::string name = std::string("/") + kConfigNames[c];
+        benchmark::RegisterBenchmark(("green camera 8-bit" + name).c_str(), [c](benchmark::State& s) {
+            RunDriver(s, Camera(), GreenBlock<COMPOSE_GREEN_Param>(c));
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("green camera 16-bit" + name).c_str(), [c](benchmark::State& s) {
+            RunDriver(s, Camera(), GreenBlock<COMPOSE_GREEN_Param64>(c));
         })->Unit(benchmark::kMillisecond);
     }
     return 0;

@@ -1,7 +1,10 @@
-// The per-pixel keys on a 1920 × 1080 synthetic frame (subject with soft edges
-// over an unevenly lit screen), both depths, both screens; plain key and key
-// against a clean plate. Time is per frame; MP/s counts megapixels keyed.
+// The per-pixel keys on 1920 × 1080 frames, both depths, both screens; plain
+// key and key against a clean plate. The synthetic frame (subject with soft
+// edges over an unevenly lit screen) repeats its colours; the camera-like frame
+// (texture, noise, 4:2:0 chroma) repeats them far less, and the distinct frame
+// not at all. Time is per frame; MPix counts megapixels a second.
 #include "BlueKey.h"
+#include "FootageFrames.h"
 #include "GreenKey.h"
 #include "TestFrames.h"
 
@@ -47,6 +50,30 @@ Frames& FineGreen() {
         }
         return g;
     }();
+    return f;
+}
+
+// Footage frames of the green scene; the plate is the camera frame of the
+// screen alone.
+Frames FromFootage(FootageFrame frame) {
+    Frames g(GreenScreenSpec(16, 16));
+    ScreenFrameSpec clean = GreenScreenSpec(kW, kH);
+    clean.subject = false;
+    FootageFrame plate = MakeCameraFrame(clean);
+    g.src8 = std::move(frame.bgra8);
+    g.src16 = std::move(frame.bgra16);
+    g.plate8 = std::move(plate.bgra8);
+    g.plate16 = std::move(plate.bgra16);
+    g.dst8.resize(g.src8.size());
+    g.dst16.resize(g.src16.size());
+    return g;
+}
+Frames& Camera() {
+    static Frames f = FromFootage(MakeCameraFrame(GreenScreenSpec(kW, kH)));
+    return f;
+}
+Frames& Distinct() {
+    static Frames f = FromFootage(MakeDistinctColourFrame(GreenScreenSpec(kW, kH)));
     return f;
 }
 
@@ -141,6 +168,17 @@ const bool registered = [] {
     Register<G16, uint16_t>("green16", Green, GreenBlock<G16>, [](auto* p, auto*) { return CpuMakeMaskGreen64bit(p); });
     Register<G16, uint16_t>("green16_fine", FineGreen, GreenBlock<G16>,
                             [](auto* p, auto*) { return CpuMakeMaskGreen64bit(p); });
+    Register<G8, uint8_t>("green8_camera", Camera, GreenBlock<G8>, [](auto* p, auto*) { return CpuMakeMaskGreen32bit(p); });
+    Register<G16, uint16_t>("green16_camera", Camera, GreenBlock<G16>,
+                            [](auto* p, auto*) { return CpuMakeMaskGreen64bit(p); });
+    Register<G8, uint8_t>("green8_distinct", Distinct, GreenBlock<G8>,
+                          [](auto* p, auto*) { return CpuMakeMaskGreen32bit(p); });
+    Register<G16, uint16_t>("green16_distinct", Distinct, GreenBlock<G16>,
+                            [](auto* p, auto*) { return CpuMakeMaskGreen64bit(p); });
+    Register<G8, uint8_t>("green8_plate_camera", Camera, GreenBlock<G8>, CpuMakeMaskGreenWithBG32bit);
+    Register<G16, uint16_t>("green16_plate_camera", Camera, GreenBlock<G16>, CpuMakeMaskGreenWithBG64bit);
+    Register<G8, uint8_t>("green8_plate_distinct", Distinct, GreenBlock<G8>, CpuMakeMaskGreenWithBG32bit);
+    Register<G16, uint16_t>("green16_plate_distinct", Distinct, GreenBlock<G16>, CpuMakeMaskGreenWithBG64bit);
     Register<G8, uint8_t>("green8_plate", Green, GreenBlock<G8>, CpuMakeMaskGreenWithBG32bit);
     Register<G16, uint16_t>("green16_plate", Green, GreenBlock<G16>, CpuMakeMaskGreenWithBG64bit);
     Register<B8, uint8_t>("blue8", Blue, BlueBlock<B8>, [](auto* p, auto*) { return CpuMakeMaskBlue32bit(p); });

@@ -53,7 +53,7 @@ struct AeEffectCallbacks {
         if (checkout_id != 0) return PF_Err_INVALID_INDEX;
         if (g_effect->fail_layer_pixels_) return g_effect->fail_layer_pixels_;
         ++g_effect->layer_pixel_checkouts_;
-        *pixels = &g_effect->render_input_->World();
+        *pixels = g_effect->layer_without_pixels_ ? &g_effect->empty_layer_ : &g_effect->render_input_->World();
         return PF_Err_NONE;
     }
     static PF_Err CheckinLayerPixels(PF_ProgPtr, A_long checkout_id) {

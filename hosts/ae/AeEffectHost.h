@@ -97,6 +97,8 @@ public:
     void FailLayerPixels(PF_Err code) { fail_layer_pixels_ = code; }       // smart render, the input
     void FailOutputCheckout(PF_Err code) { fail_output_ = code; }          // smart render, the output
     void FailLayerCheckin(PF_Err code) { fail_layer_checkin_ = code; }
+    // The smart render's layer checkout succeeds with a world that has no pixels.
+    void SetLayerWithoutPixels(bool on) { layer_without_pixels_ = on; }
 
     // ---- accounting ----
     int LayerCheckouts() const { return layer_pixel_checkouts_; }
@@ -150,5 +152,7 @@ private:
 
     A_long fail_add_index_ = 0;
     PF_Err fail_add_code_ = 0, fail_update_ui_ = 0, fail_no_cache_ = 0, fail_register_ = 0;
+    bool layer_without_pixels_ = false;
+    PF_EffectWorld empty_layer_{};
     PF_Err fail_layer_checkout_ = 0, fail_layer_pixels_ = 0, fail_output_ = 0, fail_layer_checkin_ = 0;
 };

@@ -60,6 +60,10 @@ AeHost::AeHost(App app) : previous_(g_current) {
 
     utils_.ansi.sprintf = &AnsiSprintf;
     utils_.ansi.strcpy = &AnsiStrcpy;
+    utils_.host_new_handle = &AeHostCallbacks::NewHandle;
+    utils_.host_lock_handle = &AeHostCallbacks::Lock;
+    utils_.host_unlock_handle = &AeHostCallbacks::Unlock;
+    utils_.host_dispose_handle = &AeHostCallbacks::Dispose;
 
     in_data_.pica_basicP = &basic_;
     in_data_.utils = &utils_;
@@ -68,6 +72,7 @@ AeHost::AeHost(App app) : previous_(g_current) {
     in_data_.time_step = 1;
     in_data_.downsample_x = {1, 1};
     in_data_.downsample_y = {1, 1};
+    in_data_.version = {13, 28};  // a current host; tests set older ones
     g_current = this;
 }
 
@@ -102,6 +107,7 @@ SPErr AeHost::Acquire(const char* name, A_long version, const void** suite) {
 }
 
 SPErr AeHost::Release(const char* name, A_long version) {
+    if (name && !fail_release_.empty() && fail_release_ == name) return 1;
     auto it = held_.find({name ? name : "", version});
     if (it == held_.end() || it->second == 0) return 1;
     --it->second;

@@ -59,6 +59,8 @@ public:
     void FailNthLock(int n) { fail_lock_at_ = n; lock_calls_ = 0; }
     // New handles beyond this many live bytes return null (out of memory).
     void SetMemoryLimit(std::size_t bytes) { memory_limit_ = bytes; }
+    // Every release of this suite from now on is refused (empty name: none).
+    void FailRelease(const std::string& name) { fail_release_ = name; }
     // Called at every new-handle call, before it is answered (a test's way
     // into the middle of a plug-in's command).
     void SetNewHandleHook(std::function<void()> hook) { new_handle_hook_ = std::move(hook); }
@@ -94,5 +96,6 @@ private:
     std::size_t live_bytes_ = 0, peak_bytes_ = 0;
     std::size_t memory_limit_ = static_cast<std::size_t>(-1);
     std::function<void()> new_handle_hook_;
+    std::string fail_release_;
     int fail_new_at_ = 0, new_calls_ = 0, fail_lock_at_ = 0, lock_calls_ = 0;
 };

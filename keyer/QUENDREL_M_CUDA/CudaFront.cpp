@@ -198,17 +198,15 @@ int32_t IsCudaGlobalMemorySufficient(CudaMemoryStatus* status, bool is16bit) {
 
 uint32_t CheckCudaParam(PF_InData* in_data, PF_OutData* /*out_data*/, int32_t width, int32_t height,
                         int32_t nextLineIn, int32_t nextLineOut, bool is16bit) {
-    try {
-        GlobalData global(in_data);
-        if (!global.get()) return 2;
-        return CheckWithGlobalData(*global.get(), width, height, nextLineIn, nextLineOut, is16bit);
-    } catch (CMemoryException* e) {
-        e->Delete();
-        return 3;
-    } catch (CException* e) {
-        e->Delete();
-        return 1;
-    } catch (...) {
-        return 1;
-    }
+    int32_t result = 0;
+    if (const int32_t e = Guarded(
+            [&]() -> int32_t {
+                GlobalData global(in_data);
+                if (!global.get()) return 2;
+                return static_cast<int32_t>(
+                    CheckWithGlobalData(*global.get(), width, height, nextLineIn, nextLineOut, is16bit));
+            },
+            result))
+        return static_cast<uint32_t>(e);
+    return static_cast<uint32_t>(result);
 }

@@ -1,5 +1,5 @@
-// The string tables of the green and the blue keyer (each plug-in links its own
-// pair; the namespaces keep the two apart in one library).
+// The string tables of the green and the blue keyer, each in a source file of
+// its own, so that a plug-in links only the pair of its own build.
 #pragma once
 #include "TableString.h"
 

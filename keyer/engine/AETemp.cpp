@@ -48,3 +48,4 @@ void CAETemp<T>::Release() {
 
 template class CAETemp<uint8_t>;
 template class CAETemp<uint16_t>;
+template class CAETemp<int32_t>;

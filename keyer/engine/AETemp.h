@@ -55,3 +55,4 @@ using CAETempWORD = CAETemp<uint16_t>;
 
 extern template class CAETemp<uint8_t>;
 extern template class CAETemp<uint16_t>;
+extern template class CAETemp<int32_t>;

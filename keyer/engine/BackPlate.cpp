@@ -2,7 +2,6 @@
 
 #include "EngineScratch.h"
 #include "GreenKey.h"
-#include "ScratchCount.h"
 
 #include <algorithm>
 #include <cmath>

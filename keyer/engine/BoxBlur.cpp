@@ -1,7 +1,6 @@
 #include "BoxBlur.h"
 
 #include "EngineScratch.h"
-#include "ScratchCount.h"
 
 #include <algorithm>
 #include <array>

@@ -7,7 +7,6 @@
 #include "EngineScratch.h"
 #include "KeyParams.h"
 #include "PassDepth.h"
-#include "ScratchCount.h"
 
 #include <algorithm>
 #include <cstring>

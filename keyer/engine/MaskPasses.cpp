@@ -2,7 +2,6 @@
 
 #include "BoxBlur.h"
 #include "EngineScratch.h"
-#include "ScratchCount.h"
 
 #include <algorithm>
 #include <cstddef>

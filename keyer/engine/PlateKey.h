@@ -6,7 +6,6 @@
 #include "BackPlate.h"
 #include "EngineScratch.h"
 #include "PassDepth.h"
-#include "ScratchCount.h"
 
 #include <cstring>
 

@@ -1,5 +1,7 @@
 #include "Resize.h"
 
+#include "EngineScratch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -91,11 +93,12 @@ void Resize(const S* pSrc, int sw, int sh, int srcRowBytes, D* pDst, int dw, int
     const AxisTaps ty = BuildTaps(sh, dh, kind, lobes);
 
     // Rows: destination width × source height, three channels, before rounding.
-    std::vector<int> inter(static_cast<size_t>(dw) * sh * 3);
+    EngineTemp<int32_t> interBuf;
+    int32_t* const inter = interBuf.Take(ScratchCount(dw, sh, 3));
     const auto* srcBytes = reinterpret_cast<const uint8_t*>(pSrc);
     for (int y = 0; y < sh; ++y) {
         const S* row = reinterpret_cast<const S*>(srcBytes + static_cast<size_t>(y) * srcRowBytes);
-        int* out = &inter[static_cast<size_t>(y) * dw * 3];
+        int32_t* out = &inter[static_cast<size_t>(y) * dw * 3];
         for (int i = 0; i < dw; ++i) {
             const int* w = &tx.weights[tx.offset[i]];
             const S* p = row + static_cast<size_t>(tx.first[i]) * 4;
@@ -118,7 +121,7 @@ void Resize(const S* pSrc, int sw, int sh, int srcRowBytes, D* pDst, int dw, int
         std::fill(acc.begin(), acc.end(), 0);
         const int* w = &ty.weights[ty.offset[i]];
         for (int k = 0; k < ty.count[i]; ++k) {
-            const int* in = &inter[static_cast<size_t>(ty.first[i] + k) * dw * 3];
+            const int32_t* in = &inter[static_cast<size_t>(ty.first[i] + k) * dw * 3];
             for (size_t n = 0; n < acc.size(); ++n) acc[n] += w[k] * in[n];
         }
         D* row = reinterpret_cast<D*>(dstBytes + static_cast<size_t>(i) * dstRowBytes);

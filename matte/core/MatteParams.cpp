@@ -34,12 +34,12 @@ void FillValues(MatteParamValues& v, At at) {
     v.language = at(kParamLanguage).u.pd.value;
 }
 
-// A colour parameter as floats; false (and `out` untouched) when the host's call fails.
-bool ReadColor(const PF_ColorParamSuite1* suite, PF_InData* in_data, const PF_ParamDef& def, MatteColor& out) {
+// A colour parameter as floats; the host's code (and `out` untouched) when its call fails.
+PF_Err ReadColor(const PF_ColorParamSuite1* suite, PF_InData* in_data, const PF_ParamDef& def, MatteColor& out) {
     PF_PixelFloat f{};
-    if (suite->PF_GetFloatingPointColorFromColorDef(in_data->effect_ref, &def, &f) != PF_Err_NONE) return false;
+    if (PF_Err err = suite->PF_GetFloatingPointColorFromColorDef(in_data->effect_ref, &def, &f)) return err;
     out = {f.alpha, f.red, f.green, f.blue};
-    return true;
+    return PF_Err_NONE;
 }
 }  // namespace
 
@@ -76,13 +76,13 @@ void CMortavineParams::ReadFromParams(PF_ParamDef* params[]) {
     values.inputLayer = params[kParamLayer]->u.ld;
     FillValues(values, [&](A_long i) -> const PF_ParamDef& { return *params[i]; });
     // The Mask Maker colour is read only after the Auto Clip one came through.
-    if (ReadColor(color, pInData, *params[kParamKeyColor], values.keyColor))
+    if (ReadColor(color, pInData, *params[kParamKeyColor], values.keyColor) == PF_Err_NONE)
         ReadColor(color, pInData, *params[kParamMmKeyColor], values.mmKeyColor);
     bCheckedOut = 0;
     bLayerValid = 0;
 }
 
-void CMortavineParams::Checkout(bool& layerMissing, A_long time, bool withLayer) {
+PF_Err CMortavineParams::Checkout(bool& layerMissing, A_long time, bool withLayer) {
     layerMissing = true;
     if (!pInData || !pInData->pica_basicP) Throw(PF_Err_BAD_CALLBACK_PARAM);
     if (bCheckedOut) Checkin();  // records about to be replaced go back first
@@ -93,23 +93,26 @@ void CMortavineParams::Checkout(bool& layerMissing, A_long time, bool withLayer)
         m_held[r] = false;
     }
 
-    bool failed = false;
+    PF_Err err = PF_Err_NONE;
     auto checkout = [&](int record) {
-        if (failed) return;
-        if (!pInData->inter.checkout_param ||
-            pInData->inter.checkout_param(pInData->effect_ref, kRecordIndex[record], time, pInData->time_step,
-                                          pInData->time_scale, &records[record]) != PF_Err_NONE) {
+        if (err != PF_Err_NONE) return;
+        err = pInData->inter.checkout_param
+                  ? pInData->inter.checkout_param(pInData->effect_ref, kRecordIndex[record], time,
+                                                  pInData->time_step, pInData->time_scale, &records[record])
+                  : PF_Err_INVALID_CALLBACK;
+        if (err != PF_Err_NONE) {
             records[record] = PF_ParamDef{};
-            failed = true;
             return;
         }
         m_held[record] = true;
     };
     for (int r = 1; r < kRecordCount; ++r) checkout(r);
-    if (withLayer && !failed) {
+    if (withLayer && err == PF_Err_NONE) {
         checkout(0);
-        bLayerValid = !failed && records[0].u.ld.data != nullptr;
+        bLayerValid = err == PF_Err_NONE && records[0].u.ld.data != nullptr;
     }
+    // From here on whatever came is checked in, also when a later step throws.
+    bCheckedOut = 1;
 
     auto at = [&](A_long index) -> const PF_ParamDef& {
         for (int r = 0; r < kRecordCount; ++r)
@@ -118,13 +121,13 @@ void CMortavineParams::Checkout(bool& layerMissing, A_long time, bool withLayer)
     };
     values.inputLayer = records[0].u.ld;
     FillValues(values, at);
-    if (!failed) {
+    if (err == PF_Err_NONE) {
         auto* color = suites.Acquire<PF_ColorParamSuite1>(kPFColorParamSuite, kPFColorParamSuiteVersion1);
-        if (!ReadColor(color, pInData, at(kParamKeyColor), values.keyColor)) failed = true;
-        if (!failed) ReadColor(color, pInData, at(kParamMmKeyColor), values.mmKeyColor);
+        err = ReadColor(color, pInData, at(kParamKeyColor), values.keyColor);
+        if (err == PF_Err_NONE) ReadColor(color, pInData, at(kParamMmKeyColor), values.mmKeyColor);
     }
-    bCheckedOut = 1;
     layerMissing = withLayer && !bLayerValid;
+    return err;
 }
 
 void CMortavineParams::Checkin() {

@@ -85,8 +85,10 @@ public:
 
     // Checks the parameters out at `time` (and the layer when asked) and fills
     // `values`; `layerMissing` is set when the layer was asked for and came
-    // without pixels. Throws 516 without host services.
-    void Checkout(bool& layerMissing, A_long time, bool withLayer);
+    // without pixels. Returns the first failing checkout's code (or the key
+    // colour's), 0 when every value came: after a failure the values are
+    // incomplete and must not be rendered with. Throws 516 without host services.
+    PF_Err Checkout(bool& layerMissing, A_long time, bool withLayer);
     void Checkin();
     // Fills `values` from the array a command carries, checking nothing out.
     // Throws 516 without host services or the colour suite.

@@ -4,10 +4,12 @@
 // bytes, but a reopened project replaces it, so pointers in it never outlive
 // the process.
 #pragma once
+#include "AE_EffectSuites.h"
 #include "MatteParams.h"
 #include "Outline.h"
 
 #include <cstdint>
+#include <mutex>
 
 struct PreviewCacheEntry {
     int32_t time;                      // the frame's current time; -1 = no entry
@@ -44,4 +46,32 @@ struct MatteSequenceData {
     MakeMaskButtonTable buttons;
     PreviewCacheEntry previewA;  // the newer
     PreviewCacheEntry previewB;
+};
+
+// The host may render an instance on one thread while its interface handlers
+// run on another: every reading or replacing of the preview entries (and of
+// the outline lists they own) holds this lock.
+std::mutex& PreviewMutex();
+
+// Drops both preview entries, under the preview lock.
+void DropPreviews(MatteSequenceData& seq);
+
+// The sequence data of a handle, locked through the handle suite for as long
+// as the object lives; null when there is no handle or it holds no memory.
+class SequenceLock {
+public:
+    SequenceLock(const PF_HandleSuite2* suite, PF_Handle h) : suite_(suite), h_(h) {
+        if (suite_ && h_) data_ = static_cast<MatteSequenceData*>(suite_->host_lock_handle(h_));
+    }
+    ~SequenceLock() {
+        if (data_) suite_->host_unlock_handle(h_);
+    }
+    SequenceLock(const SequenceLock&) = delete;
+    SequenceLock& operator=(const SequenceLock&) = delete;
+    MatteSequenceData* Get() const { return data_; }
+
+private:
+    const PF_HandleSuite2* suite_;
+    PF_Handle h_;
+    MatteSequenceData* data_ = nullptr;
 };

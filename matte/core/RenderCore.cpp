@@ -14,25 +14,6 @@ PF_Err HostCopy(PF_InData* in_data, PF_EffectWorld* src, PF_EffectWorld* dst) {
     return in_data->utils->copy(in_data->effect_ref, src, dst, nullptr, nullptr);
 }
 
-// The sequence data stays locked for the call and is unlocked on every way out.
-class SequenceLock {
-public:
-    SequenceLock(const PF_HandleSuite2* suite, PF_Handle h) : suite_(suite), h_(h) {
-        if (suite_ && h_) data_ = static_cast<MatteSequenceData*>(suite_->host_lock_handle(h_));
-    }
-    ~SequenceLock() {
-        if (data_) suite_->host_unlock_handle(h_);
-    }
-    SequenceLock(const SequenceLock&) = delete;
-    SequenceLock& operator=(const SequenceLock&) = delete;
-    MatteSequenceData* Get() const { return data_; }
-
-private:
-    const PF_HandleSuite2* suite_;
-    PF_Handle h_;
-    MatteSequenceData* data_ = nullptr;
-};
-
 // Layer rectangle of a world, inclusive.
 PF_LRect LayerRectOf(const PF_EffectWorld& w) {
     return {w.origin.h, w.origin.v, w.origin.h + w.width - 1, w.origin.v + w.height - 1};
@@ -125,9 +106,12 @@ PF_Err RenderAutoClip(MatteSequenceData* seq, PF_InData* in_data, PF_EffectWorld
         px = {TruncToInt32(px.left * sx + 0.5), TruncToInt32(px.top * sy + 0.5), TruncToInt32(px.right * sx + 0.5),
               TruncToInt32(px.bottom * sy + 0.5)};
     }
-    delete seq->previewB.outlines;
-    seq->previewB = seq->previewA;  // its outlines now belong to previewB
-    seq->previewA = {in_data->current_time, px.left, px.top, px.right, px.bottom, nullptr};
+    {
+        std::lock_guard<std::mutex> guard(PreviewMutex());
+        delete seq->previewB.outlines;
+        seq->previewB = seq->previewA;  // its outlines now belong to previewB
+        seq->previewA = {in_data->current_time, px.left, px.top, px.right, px.bottom, nullptr};
+    }
 
     judge.ApplyBackgroundLayer(out, expanded, in_data);
 

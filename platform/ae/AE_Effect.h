@@ -13,11 +13,13 @@ enum PF_Cmd : A_long {
     PF_Cmd_PARAMS_SETUP = 4,
     PF_Cmd_SEQUENCE_SETUP = 5,
     PF_Cmd_SEQUENCE_RESETUP = 6,
+    PF_Cmd_SEQUENCE_FLATTEN = 7,
     PF_Cmd_SEQUENCE_SETDOWN = 8,
     PF_Cmd_RENDER = 11,
     PF_Cmd_USER_CHANGED_PARAM = 13,
     PF_Cmd_UPDATE_PARAMS_UI = 14,
     PF_Cmd_EVENT = 15,
+    PF_Cmd_QUERY_DYNAMIC_FLAGS = 18,
     PF_Cmd_SMART_PRE_RENDER = 23,
     PF_Cmd_SMART_RENDER = 24,
 };
@@ -25,6 +27,7 @@ enum PF_Cmd : A_long {
 // ---- output flags ----
 enum : A_long {
     PF_OutFlag_DISPLAY_ERROR_MESSAGE = 0x100,
+    PF_OutFlag_FORCE_RERENDER = 0x400000,
     PF_OutFlag_SEND_UPDATE_PARAMS_UI = 0x02000000,
     PF_OutFlag_DEEP_COLOR_AWARE = 0x04000000,
 };
@@ -37,6 +40,12 @@ enum : A_long {
 
 // Parameter UI flag: the control is greyed out.
 enum : A_long { PF_PUI_DISABLED = 0x20 };
+// Parameter flags (PF_ParamDef::flags).
+enum : A_long {
+    PF_ParamFlag_CANNOT_TIME_VARY = 0x2,
+    PF_ParamFlag_COLLAPSE_TWIRLY = 0x20,
+    PF_ParamFlag_SUPERVISE = 0x40,
+};
 
 // Four characters packed as the host packs application ids ("PrMr" = Premiere Pro).
 constexpr A_long PF_FourCC(char a, char b, char c, char d) {
@@ -92,8 +101,10 @@ struct PF_SliderDef { A_long value, valid_min, valid_max, slider_min, slider_max
 struct PF_FloatSliderDef {
     A_FpLong value, valid_min, valid_max, slider_min, slider_max, dephault;
     A_short precision;
-    A_long display_flags;
+    A_long display_flags;       // PF_ValueDisplayFlag_*
+    A_FpShort curve_tolerance = 0;  // how closely the host's curve follows keyframed values
 };
+enum : A_long { PF_ValueDisplayFlag_PERCENT = 1 };
 struct PF_CheckBoxDef { A_long value, dephault; const char* label; };
 struct PF_ColorDef { PF_Pixel value, dephault; };
 struct PF_PopupDef { A_long value, num_choices, dephault; const char* names; };  // names: "a|b|c"
@@ -118,7 +129,9 @@ struct PF_ParamDef {
         PF_PointDef td;
         PF_ButtonDef button_d;
     } u = {};
+    A_long change_flags = 0;  // PF_ChangeFlag_*: set by an effect that changes the value itself
 };
+enum : A_long { PF_ChangeFlag_CHANGED_VALUE = 1 };
 using PF_ParamDefPtr = PF_ParamDef*;
 using PF_ParamList = PF_ParamDef**;
 
@@ -126,11 +139,15 @@ using PF_ParamList = PF_ParamDef**;
 struct PF_ProgPtr_Opaque;
 using PF_ProgPtr = PF_ProgPtr_Opaque*;  // the effect reference
 
+struct PF_CustomUIInfo;
+
 struct PF_InteractCallbacks {
     PF_Err (*checkout_param)(PF_ProgPtr effect_ref, A_long index, A_long what_time, A_long time_step,
                              A_u_long time_scale, PF_ParamDef* param);
     PF_Err (*checkin_param)(PF_ProgPtr effect_ref, PF_ParamDef* param);
     PF_Err (*add_param)(PF_ProgPtr effect_ref, A_long index, PF_ParamDef* def);  // index -1 = append
+    // Registers a custom user interface (PF_CustomUIInfo, AE_EffectUI.h).
+    PF_Err (*register_ui)(PF_ProgPtr effect_ref, PF_CustomUIInfo* info);
 };
 
 struct PF_ANSICallbacks {
@@ -144,9 +161,16 @@ struct PF_UtilCallbacks {
     // when the rectangles are null).
     PF_Err (*copy)(PF_ProgPtr effect_ref, PF_EffectWorld* src, PF_EffectWorld* dst,
                    const PF_Rect* src_r, const PF_Rect* dst_r);
+    // Handles, as "PF Handle Suite" 2 gives them.
+    PF_Handle (*host_new_handle)(A_u_long size);
+    void* (*host_lock_handle)(PF_Handle h);
+    void (*host_unlock_handle)(PF_Handle h);
+    void (*host_dispose_handle)(PF_Handle h);
 };
 
 struct PF_RationalScale { A_long num; A_u_long den; };
+// The host's effect API version; 13.9 is (13, 9).
+struct PF_SpecVersion { A_short major, minor; };
 
 struct PF_InData {
     PF_InteractCallbacks inter;
@@ -161,7 +185,13 @@ struct PF_InData {
     PF_Handle global_data;
     PF_Handle sequence_data;
     SPBasicSuite* pica_basicP;
+    PF_SpecVersion version;
 };
+
+// True when the host's effect API is `major`.`minor` or later.
+constexpr bool PF_VersionAtLeast(const PF_SpecVersion& v, A_short major, A_short minor) {
+    return v.major > major || (v.major == major && v.minor >= minor);
+}
 
 struct PF_OutData {
     A_u_long my_version;
@@ -171,10 +201,12 @@ struct PF_OutData {
     PF_Handle global_data;
     PF_Handle sequence_data;
     A_char return_msg[256];
+    A_long flat_sdata_size;  // bytes of the sequence data the host saves with a project
 };
 static_assert(sizeof(PF_OutData::return_msg) == 256);
 
 // ---- smart render ----
+enum : A_long { PF_ChannelMask_ALPHA = 1, PF_ChannelMask_RED = 2, PF_ChannelMask_GREEN = 4, PF_ChannelMask_BLUE = 8 };
 struct PF_RenderRequest { PF_LRect rect; A_long field; A_long channel_mask; A_Boolean preserve_rgb_of_zero_alpha; };
 struct PF_CheckoutResult { PF_LRect result_rect; PF_LRect max_result_rect; };
 

@@ -123,6 +123,37 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
     return answer;
 }
 
+namespace {
+std::string Utf8(const char16_t* text) {
+    std::string out;
+    for (const char16_t* p = text; p && *p; ++p) {
+        char32_t c = *p;
+        if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) c = 0x10000 + ((c - 0xD800) << 10) + (*++p - 0xDC00);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+}  // namespace
+
+int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT type) {
+    const std::string text8 = Utf8(text), caption8 = caption ? Utf8(caption) : std::string("Error");
+    return MessageBoxA(owner, text8.c_str(), caption8.c_str(), type);
+}
+
 DWORD GetModuleFileNameA(HMODULE, LPSTR fileName, DWORD size) {
     const auto& path = TheState().settings.modulePath;
     if (auto error = CheckFault(Call::GetModuleFileName, path)) {

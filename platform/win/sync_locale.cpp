@@ -21,6 +21,11 @@ void InitializeCriticalSection(LPCRITICAL_SECTION section) {
     ++g_liveSections;
 }
 
+BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION section, DWORD) {
+    InitializeCriticalSection(section);
+    return section ? TRUE : FALSE;
+}
+
 void EnterCriticalSection(LPCRITICAL_SECTION section) {
     if (section && section->impl) Lock(section)->lock();
 }

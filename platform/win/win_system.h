@@ -45,6 +45,8 @@ inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// UTF-16 texts; the record holds them in UTF-8.
+int MessageBoxW(HWND owner, const char16_t* text, const char16_t* caption, UINT type);
 
 // Icons and metrics.
 inline constexpr int SM_CXICON = 11;

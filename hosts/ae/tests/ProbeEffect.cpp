@@ -60,7 +60,7 @@ extern "C" __attribute__((visibility("default"))) PF_Err EntryPointFunc(PF_Cmd c
         def.param_type = PF_Param_FLOAT_SLIDER;
         std::strcpy(def.name, "Amount");
         def.uu_id = 1;
-        def.u.fs_d = {50, 0, 100, 0, 100, 50, 0, 0};
+        def.u.fs_d = {50, 0, 100, 0, 100, 50, 0, 0, 0.05f};
         if (PF_Err err = in->inter.add_param(in->effect_ref, -1, &def)) return err;
         char label[16];
         std::strcpy(label, "on");

@@ -144,7 +144,8 @@ TEST_F(BlueDriverTest, ExtractionKeepsOnlyWhatLiesWithinFifteen) {
 
 TEST_F(BlueDriverTest, FailuresGiveOneOrThreeAndLeakNothing) {
     const UnevenScreen scene(24, 16, kBlueKey, kSkin);
-    auto key = [&](AeHost* local, bool arrayFailure) {
+    // failAt > 0: the failAt-th allocation of the heap during the call fails.
+    auto key = [&](AeHost* local, int failAt, bool* failed = nullptr) {
         auto src16 = scene.Pixels16();
         std::vector<uint16_t> dst16(src16.size());
         auto p = BlueBlock<COMPOSE_BLUE_Param64>(src16, dst16, scene.w, scene.h);
@@ -153,21 +154,39 @@ TEST_F(BlueDriverTest, FailuresGiveOneOrThreeAndLeakNothing) {
         p.nContractMask = 1;
         p.nMaskBlurRadius = 1;
         if (local) local->FailNthNewHandle(2);
-        // The resampler's work array is 12 bytes a pixel, more than any host buffer.
-        if (arrayFailure) failing_new::FailNth(1, static_cast<size_t>(scene.w) * scene.h * 10);
+        if (failAt > 0) failing_new::FailNth(failAt);
         const int result = QUENDREL_MakeMaskBlueBack32bit(&p, &kFrame, 0);
+        if (failed) *failed = failing_new::Fired();
         failing_new::Disarm();
-        EXPECT_EQ(src16[0], scene.Pixels16()[0] * 65535 / 32768) << "the source stays rescaled";
+        // The second handle is the pre-blur's: it fails before the source is blurred.
+        if (local) {
+            EXPECT_EQ(src16[0], scene.Pixels16()[0] * 65535 / 32768) << "the source stays rescaled";
+        }
         return result;
     };
     {
         AeHost local;
         s_pCurrentInData = &local.InData();
-        EXPECT_EQ(key(&local, false), 1);
+        EXPECT_EQ(key(&local, 0), 1);
         EXPECT_EQ(local.LiveHandles(), 0u);
     }
+    // Each heap allocation failing in turn: where the host's handle memory
+    // runs out the result is 1, where a work array's does it is 3.
     s_pCurrentInData = &host.InData();
-    EXPECT_EQ(key(nullptr, true), 3);
+    int ones = 0, threes = 0;
+    for (int n = 1;; ++n) {
+        bool failed = false;
+        const int result = key(nullptr, n, &failed);
+        if (!failed) {
+            EXPECT_EQ(result, 0);
+            break;
+        }
+        ASSERT_TRUE(result == 1 || result == 3) << "allocation " << n << " gave " << result;
+        (result == 1 ? ones : threes) += 1;
+        ASSERT_EQ(host.LiveHandles(), 0u) << "allocation " << n;
+    }
+    EXPECT_GT(ones, 0);
+    EXPECT_GT(threes, 0);
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ TEST(MatteParams, CheckoutAtATimeAndCheckinBalance) {
         EXPECT_DOUBLE_EQ(p.values.blockSize, 24);
         EXPECT_EQ(p.values.inputLayer.width, 0);  // the layer was not asked for
         EXPECT_EQ(params.Outstanding(), 22);
-        p.Checkout(missing, 5, true);  // the layer stand-in has no pixels
+        EXPECT_EQ(p.Checkout(missing, 5, true), PF_Err_NONE);  // the layer stand-in has no pixels
         EXPECT_TRUE(missing);
         EXPECT_EQ(p.values.inputLayer.width, 33);
         EXPECT_EQ(params.Outstanding(), 23);
@@ -137,13 +137,25 @@ TEST(MatteParams, CheckoutAtATimeAndCheckinBalance) {
     {
         CMortavineParams p(&host2.InData());
         bool missing = false;
-        p.Checkout(missing, 0, false);
+        EXPECT_EQ(p.Checkout(missing, 0, false), PF_Err_INVALID_INDEX);  // reported, not hidden
         EXPECT_EQ(p.values.fgObjectCount, 3);     // checked out before the failure
         EXPECT_DOUBLE_EQ(p.values.expandMask, 0);  // the failing one and every later one stay clear
         EXPECT_EQ(p.values.language, 0);
         EXPECT_FLOAT_EQ(p.values.keyColor.green, 0.0f);  // no colour after a failure
     }
     EXPECT_EQ(params2.Outstanding(), 0);
+
+    // A key colour the host cannot give fails the checkout too.
+    AeHost host3;
+    AeParams params3(host3);
+    AddMatteParams(params3);
+    params3.FailColor(PF_Err_INTERNAL_STRUCT_DAMAGED);
+    {
+        CMortavineParams p(&host3.InData());
+        bool missing = false;
+        EXPECT_EQ(p.Checkout(missing, 0, false), PF_Err_INTERNAL_STRUCT_DAMAGED);
+    }
+    EXPECT_EQ(params3.Outstanding(), 0);
 }
 
 }  // namespace

@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -109,6 +113,27 @@ TEST(RenderCore, EightBitMatteWithPaddingAndOrigins) {
     EXPECT_EQ(r.seq->previewA.time, 9);
     EXPECT_EQ(r.seq->previewB.time, 7);
     EXPECT_EQ(r.host.LiveHandles(), 1u);  // only the sequence data
+}
+
+// A host may draw an instance's preview on one thread while it renders the
+// instance on another: the render replaces the entries only under the lock
+// that the readers hold.
+TEST(RenderCore, ThePreviewRotationWaitsForItsReaders) {
+    Render r;
+    AeWorld in(AeWorld::Format::Argb32, 64, 48), out(AeWorld::Format::Argb32, 64, 48);
+    Paint8(in, InObject);
+    std::atomic<bool> held{false}, released{false};
+    std::thread reader([&] {
+        std::lock_guard<std::mutex> guard(PreviewMutex());
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        released = true;
+    });
+    while (!held) std::this_thread::yield();
+    ASSERT_EQ(r.Run(in, out), PF_Err_NONE);
+    EXPECT_TRUE(released);
+    reader.join();
+    EXPECT_EQ(r.seq->previewA.time, 7);
 }
 
 TEST(RenderCore, MatteViewIsGreyOfTheAlpha) {

@@ -1,0 +1,77 @@
+// What a keyer build (green or blue) tells the one keyer effect: its parameter
+// list, string ids, render record and key calls. Each build writes one table
+// of this shape (KeyerGreenBuild.h, the blue build's in keyer/blue); the entry
+// point, set-up, parameter UI and render are written once over it.
+#pragma once
+#include "AE_Effect.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// One parameter of the list, index 1 onwards (index 0 is the host's input layer).
+enum class ParamRole : uint8_t {
+    Plain,
+    View,      // popup of the View choices (English only), default Result
+    Language,  // popup "Language", default by the system locale
+    KeyColor,  // opaque black, supervised
+    Gpu,       // checkbox whose default is the global data's bCudaReady
+};
+
+struct KeyerParamSpec {
+    PF_ParamType type;
+    A_long id;          // stored with the project
+    int32_t nameId;     // string id of the name; -1: a group end, which has none of its own
+    double min, max;    // float slider range
+    double dflt;        // float slider or checkbox default
+    bool percent;       // float slider shown as a percentage
+    int32_t labelId;    // checkbox label
+    ParamRole role;
+};
+
+constexpr KeyerParamSpec GroupStart(A_long id, int32_t nameId) {
+    return {PF_Param_GROUP_START, id, nameId, 0, 0, 0, false, 0, ParamRole::Plain};
+}
+constexpr KeyerParamSpec GroupEnd(A_long id) { return {PF_Param_GROUP_END, id, -1, 0, 0, 0, false, 0, ParamRole::Plain}; }
+constexpr KeyerParamSpec Slider(A_long id, int32_t nameId, double min, double max, double dflt, bool percent = false) {
+    return {PF_Param_FLOAT_SLIDER, id, nameId, min, max, dflt, percent, 0, ParamRole::Plain};
+}
+constexpr KeyerParamSpec Percent(A_long id, int32_t nameId, double dflt) { return Slider(id, nameId, 0, 100, dflt, true); }
+constexpr KeyerParamSpec Checkbox(A_long id, int32_t nameId, int32_t labelId, bool on,
+                                  ParamRole role = ParamRole::Plain) {
+    return {PF_Param_CHECKBOX, id, nameId, 0, 0, on ? 1.0 : 0.0, false, labelId, role};
+}
+constexpr KeyerParamSpec Popup(A_long id, int32_t nameId, ParamRole role) {
+    return {PF_Param_POPUP, id, nameId, 0, 0, 0, false, 0, role};
+}
+constexpr KeyerParamSpec Color(A_long id, int32_t nameId) {
+    return {PF_Param_COLOR, id, nameId, 0, 0, 0, false, 0, ParamRole::KeyColor};
+}
+
+// Where a parameter's value lands in the build's render record.
+enum class FieldKind : uint8_t { Int32, Byte, Double, Color };
+struct RenderField {
+    A_long index;
+    FieldKind kind;
+    std::size_t offset;
+};
+
+namespace keyer {
+// A block value from a parameter's double, truncated toward zero; NaN and
+// negatives give 0, values beyond the field give its maximum.
+inline uint16_t ToU16(double v) {
+    if (!(v > 0)) return 0;
+    if (v >= 65535) return 65535;
+    return static_cast<uint16_t>(v);
+}
+}  // namespace keyer
+
+// UPDATE_PARAMS_UI: index renamed to the text of a string id.
+struct Rename {
+    A_long index;
+    int32_t stringId;
+};
+// A parameter greyed out (After Effects only) while a checkbox is off.
+struct DisabledUnless {
+    A_long index;
+    A_long checkbox;
+};

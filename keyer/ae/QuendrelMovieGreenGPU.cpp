@@ -1,0 +1,17 @@
+// QuendrelMovieGreenGPU: the green-screen keyer effect. Exports its entry point
+// and its PiPL resource, nothing else.
+#include "KeyerEffect.h"
+#include "KeyerGreenBuild.h"
+
+namespace {
+constexpr auto kPiPLBytes = pipl::Build<pipl::Size(KeyerGreenBuild::kPiPL)>(KeyerGreenBuild::kPiPL);
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const PiPLResourceRecord PiPLResource = {
+    {'P', 'I', 'P', 'L'}, pipl::kResourceId, pipl::kLanguage, sizeof(kPiPLBytes.b), kPiPLBytes.b};
+
+extern "C" __attribute__((visibility("default"))) PF_Err EntryPointFunc(PF_Cmd cmd, PF_InData* in_data,
+                                                                        PF_OutData* out_data, PF_ParamDef* params[],
+                                                                        PF_LayerDef* output, void* extra) {
+    return keyer::EntryPoint<KeyerGreenBuild>(cmd, in_data, out_data, params, output, extra);
+}

@@ -1,0 +1,161 @@
+// MortavineVideoFilter loaded from its file by the host: registration, the
+// interface matrix, the parameter blob, and every reference given back.
+#include "EdiusInstance.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+constexpr IID kClassId = MakeGuid("{44450ACD-2F9C-4FD0-8239-3DEE1E6851B0}");
+constexpr std::uint32_t kVersion = 0x00010014;
+
+// The record as the tests see it, byte for byte.
+struct Record {
+    std::uint32_t nVersion;
+    std::int32_t nView, nMatting;
+    std::uint8_t r, g, b, reserved;
+    std::int32_t nScreenArea, nKeyingThreshold, nExpandMask, nFGObjectCount, nBlockSize;
+};
+static_assert(sizeof(Record) == 36);
+const Record kDefaults{kVersion, 0, 0, 0, 0, 0, 0, 90, 127, 50, 1, 16};
+
+bool Offers(IUnknown* object, const IID& iid) {
+    void* p = nullptr;
+    if (FAILED(object->QueryInterface(iid, &p))) return false;
+    static_cast<IUnknown*>(p)->Release();
+    return true;
+}
+
+class MortavineHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        baseline_ = EdiusHost::LiveObjects();
+        ASSERT_TRUE(host.Load(MORTAVINE_FILTER_PATH)) << host.Error();
+        ASSERT_EQ(host.StartupResult(), 1);
+    }
+    void TearDown() override {
+        host.Unload();
+        EXPECT_EQ(host.CanUnloadAnswer(), S_OK) << "an object of the file is still alive";
+        EXPECT_EQ(EdiusHost::LiveObjects(), baseline_) << "a host object was not released";
+    }
+    EdiusHost host;
+    int baseline_ = 0;
+};
+}  // namespace
+
+TEST_F(MortavineHost, RegistersItsInformationThroughTheSecondRegistrar) {
+    EXPECT_TRUE(host.SecondGeneration());
+    const EdiusHost::Info info = host.ReadInfo();
+    EXPECT_EQ(info.type, 1);
+    EXPECT_EQ(info.uniqueName, u"Mortavine v1.2");
+    EXPECT_EQ(info.displayName, u"Mortavine v1.2");
+    EXPECT_EQ(info.category, u"\\QNV\\");
+    EXPECT_EQ(info.description, u"Auto Garbage Matte");
+    EXPECT_FALSE(info.vendor.empty());
+    EXPECT_EQ(info.version, kVersion);
+    EXPECT_EQ(info.infoFlags, 44u);
+    const auto events = host.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().detail, "registrar2 null 0");  // start-up asks with no owner
+}
+
+TEST_F(MortavineHost, OnlyInstancesOfferRendererAndVideoFilter) {
+    IUnknown* registered = host.RegisteredObject();
+    EXPECT_TRUE(Offers(registered, IID_IUnknown));
+    EXPECT_TRUE(Offers(registered, kClassId));
+    EXPECT_TRUE(Offers(registered, IID_ICtsPlugInInfo));
+    EXPECT_FALSE(Offers(registered, IID_ICtsPlugInRenderer));
+    EXPECT_FALSE(Offers(registered, IID_ICtsPlugInVideoFilter));
+
+    FilterInstance instance(host, nullptr);
+    ASSERT_EQ(instance.Result(), S_OK);
+    for (const IID* iid : {&IID_IUnknown, &kClassId, &IID_ICtsPlugInInfo, &IID_ICtsPlugInRenderer, &IID_ICtsPlugInVideoFilter})
+        EXPECT_TRUE(Offers(instance.Get(), *iid));
+    EXPECT_EQ(instance->GetCapabilities(), 0x2401u);
+    EXPECT_EQ(instance->IsDialogHidden(), 1);
+    // IUnknown is the same object whichever interface it is asked from.
+    void *a = nullptr, *b = nullptr;
+    instance->QueryInterface(IID_IUnknown, &a);
+    registered->QueryInterface(IID_IUnknown, &b);
+    EXPECT_NE(a, b);
+    static_cast<IUnknown*>(a)->Release();
+    static_cast<IUnknown*>(b)->Release();
+}
+
+TEST_F(MortavineHost, BlobsLoadAsTheirRecordOrTheDefaults) {
+    auto withVersion = [](std::uint32_t version, std::size_t size) {
+        std::vector<std::uint8_t> bytes(size, 0x07);
+        std::memcpy(bytes.data(), &version, std::min<std::size_t>(4, size));
+        return bytes;
+    };
+    Record stored{kVersion, 1, 1, 10, 20, 30, 0, 40, 200, 7, 3, 32};
+    std::vector<std::uint8_t> longer = BytesOf(stored);
+    longer.push_back(0xEE);
+    Record wild{kVersion, 7, -3, 1, 2, 3, 0x5A, 101, 256, -1, 0, 65};
+    std::vector<std::uint8_t> keyerBlob = withVersion(0x00010000, 88);
+
+    struct Case {
+        const char* name;
+        bool nullBlob;
+        std::vector<std::uint8_t> bytes;
+        Record expected;
+    };
+    const Case cases[] = {
+        {"no blob", true, {}, kDefaults},
+        {"0 bytes", false, {}, kDefaults},
+        {"3 bytes", false, withVersion(kVersion, 3), kDefaults},
+        {"4 bytes", false, withVersion(kVersion, 4), kDefaults},
+        {"35 bytes", false, withVersion(kVersion, 35), kDefaults},
+        {"36 bytes", false, BytesOf(stored), stored},
+        {"37 bytes", false, longer, stored},
+        {"a keyer blob", false, keyerBlob, kDefaults},
+        {"values out of range", false, BytesOf(wild), Record{kVersion, 2, 0, 1, 2, 3, 0, 100, 255, 0, 1, 64}},
+    };
+    for (const Case& c : cases) {
+        HostParameterBuffer* blob = c.nullBlob ? nullptr : MakeBlob(host, c.bytes);
+        FilterInstance instance(host, blob);
+        if (blob) blob->Release();
+        EXPECT_EQ(instance.Result(), S_OK) << c.name;  // an unreadable blob still gives a working instance
+        ASSERT_TRUE(instance) << c.name;
+        const std::vector<std::uint8_t> saved = instance.Save();
+        EXPECT_EQ(saved, BytesOf(c.expected)) << c.name;
+    }
+    // A buffer with no data at all.
+    HostParameterBuffer* empty = HostParameterBuffer::CreateEmpty(&host);
+    FilterInstance instance(host, empty);
+    empty->Release();
+    EXPECT_EQ(instance.Result(), S_OK);
+    EXPECT_EQ(instance.Save(), BytesOf(kDefaults));
+}
+
+TEST_F(MortavineHost, SavingWritesEveryByteAndReportsHostFailures) {
+    Record stored{kVersion, 2, 0, 0xAB, 0xCD, 0xEF, 0x5A, 0, 0, 200, 10, 1};
+    HostParameterBuffer* blob = MakeBlob(host, BytesOf(stored));
+    FilterInstance instance(host, blob);
+    blob->Release();
+    stored.reserved = 0;  // the reserved byte has no meaning and is saved as 0
+    EXPECT_EQ(instance.Save(), BytesOf(stored));
+
+    HRESULT hr = S_OK;
+    host.FailAllocateData();
+    EXPECT_TRUE(instance.Save(&hr).empty());
+    EXPECT_EQ(hr, E_OUTOFMEMORY);
+    host.ClearFaults();
+    host.FailCreateBuffer(E_PENDING);
+    EXPECT_TRUE(instance.Save(&hr).empty());
+    EXPECT_EQ(hr, E_PENDING);
+    host.ClearFaults();
+    EXPECT_EQ(instance->SaveParameters(nullptr), E_POINTER);
+}
+
+TEST_F(MortavineHost, StartupFailsWithoutFactoryOrRegistrar) {
+    EXPECT_EQ(host.CallStartup(true), 0);
+    host.FailService(IID_ICtsPlugInRegistrar2);
+    EXPECT_EQ(host.CallStartup(false), 0);
+}
+
+TEST_F(MortavineHost, InstanceWithoutDialogAnswersTheDialogOperations) {
+    FilterInstance instance(host, nullptr);
+    EXPECT_EQ(instance->ShowSettingsDialog(1), E_FAIL);
+    EXPECT_EQ(instance->CloseSettingsDialog(), E_INVALIDARG);
+    EXPECT_EQ(instance->ApplyDialogParameters(), E_INVALIDARG);
+}
