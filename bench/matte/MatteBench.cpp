@@ -1,7 +1,12 @@
 // The alpha matte on a full-HD frame: the judge and the matte writing alone,
-// and the whole render in both forms, milliseconds per frame.
+// the whole render in both forms, and the smart render of the built plug-in
+// in its host beside the render core alone on the same frame and settings,
+// milliseconds per frame.
+#include "AeEffectHost.h"
+#include "AeEffectServices.h"
 #include "AeHost.h"
 #include "AeWorlds.h"
+#include "TestFrames.h"
 #include "JudgeBGArea.h"
 #include "MatteCoreNeutral.h"
 #include "RenderCore.h"
@@ -125,5 +130,77 @@ void BM_RenderAutoClipHostNeutral(benchmark::State& state) {
         if (!RenderAutoClip(outD, sheet, inD, p, key, 1.0, nullptr)) state.SkipWithError("render failed");
 }
 BENCHMARK(BM_RenderAutoClipHostNeutral)->Unit(benchmark::kMillisecond);
+
+// ---- the plug-in in its host beside its render core ----
+
+// Objects on a plain sheet, with the settings a user would pick for it.
+void PaintSheet(AeWorld& w) {
+    const std::vector<uint8_t> bgra = MakeSheetFrame8(SheetFrameSpec{});
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const uint8_t* p = &bgra[(static_cast<size_t>(y) * kW + x) * 4];
+            w.P8(x, y) = {p[3], p[2], p[1], p[0]};
+        }
+}
+const SheetFrameSpec kSheet{};
+MatteParamValues SheetSettings() {
+    MatteParamValues v = Defaults();
+    v.keyColor = {1, kSheet.sheetR / 255.0f, kSheet.sheetG / 255.0f, kSheet.sheetB / 255.0f};
+    return v;
+}
+
+void BM_SheetRenderCore8(benchmark::State& state) {
+    AeHost host;
+    AeWorldServices worlds(host);
+    const void* s = nullptr;
+    host.InData().pica_basicP->AcquireSuite(kPFHandleSuite, kPFHandleSuiteVersion2, &s);
+    auto* hs = static_cast<const PF_HandleSuite2*>(s);
+    PF_Handle seqHandle = hs->host_new_handle(sizeof(MatteSequenceData));
+    auto* seq = new (hs->host_lock_handle(seqHandle)) MatteSequenceData{};
+    seq->previewA = seq->previewB = kEmptyPreview;
+    host.OutData().sequence_data = seqHandle;
+    AeWorld in(AeWorld::Format::Argb32, kW, kH), out(AeWorld::Format::Argb32, kW, kH);
+    PaintSheet(in);
+    CMortavineParams params(&host.InData());
+    params.values = SheetSettings();
+    for (auto _ : state)
+        if (RenderCore(&host.InData(), &in.World(), params, &host.OutData(), &out.World()) != PF_Err_NONE)
+            state.SkipWithError("render failed");
+    DropPreviews(*seq);
+    hs->host_dispose_handle(seqHandle);
+    host.InData().pica_basicP->ReleaseSuite(kPFHandleSuite, kPFHandleSuiteVersion2);
+}
+BENCHMARK(BM_SheetRenderCore8)->Unit(benchmark::kMillisecond);
+
+// Pre-render and render of one frame through the loaded Mortavine, parameters
+// checked out from the host, with the same settings.
+void BM_SheetPluginSmartRender8(benchmark::State& state) {
+    std::string error;
+    auto plugin = AePlugin::Load(QN_MORTAVINE_PLUGIN, &error);
+    if (!plugin) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    AeEffectHost effect(std::move(plugin), AeHost::App::AfterEffects);
+    AeEffectServices services(effect.Host(), effect.Params());
+    if (effect.GlobalSetup() || effect.ParamsSetup() || effect.SequenceSetup()) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    const MatteParamValues v = SheetSettings();
+    effect.Params().At(kParamKeyColor).u.cd.value = {255, kSheet.sheetR, kSheet.sheetG, kSheet.sheetB};
+    effect.Params().At(kParamBlockSize).u.fs_d.value = v.blockSize;
+    effect.Params().At(kParamKeyingThreshold).u.fs_d.value = v.keyingThreshold;
+    effect.Params().At(kParamScreenArea).u.fs_d.value = v.screenArea;
+    effect.Params().At(kParamFgObjectCount).u.fs_d.value = v.fgObjectCount;
+    effect.Params().At(kParamExpandMask).u.fs_d.value = v.expandMask;
+    AeWorld in(AeWorld::Format::Argb32, kW, kH), out(AeWorld::Format::Argb32, kW, kH);
+    PaintSheet(in);
+    for (auto _ : state)
+        if (effect.Render(in, out) != PF_Err_NONE) state.SkipWithError("render failed");
+    effect.SequenceSetdown();
+    effect.GlobalSetdown();
+}
+BENCHMARK(BM_SheetPluginSmartRender8)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -44,9 +44,4 @@ void RequestMakeLayerMasks(int32_t type, PF_InData* in, PF_OutData* out) {
     }
 }
 
-PF_Err MakeLayerMasks(int32_t, PF_InData* in, PF_OutData*) {
-    SuiteAccess(in);
-    return PF_Err_NONE;
-}
-
 }  // namespace qn_mortavine

@@ -148,6 +148,8 @@ struct PF_InteractCallbacks {
     PF_Err (*add_param)(PF_ProgPtr effect_ref, A_long index, PF_ParamDef* def);  // index -1 = append
     // Registers a custom user interface (PF_CustomUIInfo, AE_EffectUI.h).
     PF_Err (*register_ui)(PF_ProgPtr effect_ref, PF_CustomUIInfo* info);
+    // Shows progress `count` of `total`; a non-zero result asks the effect to stop.
+    PF_Err (*progress)(PF_ProgPtr effect_ref, A_long count, A_long total);
 };
 
 struct PF_ANSICallbacks {
@@ -186,6 +188,7 @@ struct PF_InData {
     PF_Handle sequence_data;
     SPBasicSuite* pica_basicP;
     PF_SpecVersion version;
+    A_long total_time;  // the layer's duration, in time_scale units
 };
 
 // True when the host's effect API is `major`.`minor` or later.

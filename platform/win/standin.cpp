@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 #include <stdexcept>
 
 namespace qnwin {
@@ -103,6 +104,9 @@ DWORD GetLastError() { return TheState().lastError; }
 void SetLastError(DWORD error) { TheState().lastError = error; }
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+    // Plug-ins report from the host's render threads: boxes may come from several at once.
+    static std::mutex boxes;
+    std::lock_guard<std::mutex> lock(boxes);
     auto& s = TheState();
     MessageBoxRecord box{caption ? caption : "Error", text ? text : "", type};
     if (auto error = CheckFault(Call::MessageBox, box.text)) {

@@ -110,3 +110,38 @@ std::vector<uint16_t> WidenFrame16(const std::vector<uint8_t>& bgra, uint16_t wh
     for (size_t i = 0; i < bgra.size(); ++i) out[i] = static_cast<uint16_t>((bgra[i] * white + 127) / 255);
     return out;
 }
+
+std::vector<uint8_t> MakeSheetFrame8(const SheetFrameSpec& spec) {
+    const int w = std::max(spec.width, 0), h = std::max(spec.height, 0);
+    std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4);
+    const float W = static_cast<float>(w), H = static_cast<float>(h);
+    const float edge = std::max(1.5f * W / 1920.0f, 0.5f);
+    const float reach = std::sqrt(W * W + H * H);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const float fx = x + 0.5f, fy = y + 0.5f;
+            const float r = std::hypot(fx - 0.5f * W, fy - 0.45f * H) / reach;
+            const float light = 1.0f - spec.falloff * r * r * 2.0f;
+            const float sheet[3] = {spec.sheetB * light, spec.sheetG * light, spec.sheetR * light};
+            // A round object (an orange ball) and a box (a blue book) standing apart.
+            const float ball = EllipseDistance(fx, fy, 0.36f * W, 0.55f * H, 0.14f * W, 0.14f * W);
+            const float bx = std::max(std::abs(fx - 0.72f * W) - 0.1f * W, std::abs(fy - 0.5f * H) - 0.2f * H);
+            const float aBall = 1.0f - Smooth(-edge, edge, ball);
+            const float aBox = 1.0f - Smooth(-edge, edge, bx);
+            const float shade = 0.7f + 0.3f * std::clamp(1.0f - (fy / std::max(H, 1.0f)), 0.0f, 1.0f);
+            const float ballColour[3] = {40 * shade, 120 * shade, 225 * shade};
+            const float boxColour[3] = {170 * shade, 70 * shade, 50 * shade};
+            const uint32_t n = Hash(static_cast<uint32_t>(x), static_cast<uint32_t>(y), spec.seed);
+            uint8_t* px = &out[(static_cast<size_t>(y) * w + x) * 4];
+            for (int c = 0; c < 3; ++c) {
+                const int jitter = spec.noise ? static_cast<int>((n >> (c * 8)) % (2 * spec.noise + 1)) - spec.noise : 0;
+                float v = sheet[c];
+                v = v * (1 - aBox) + boxColour[c] * aBox;
+                v = v * (1 - aBall) + ballColour[c] * aBall;
+                px[c] = static_cast<uint8_t>(std::clamp(v + jitter + 0.5f, 0.0f, 255.0f));
+            }
+            px[3] = 255;
+        }
+    }
+    return out;
+}

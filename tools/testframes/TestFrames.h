@@ -27,3 +27,18 @@ std::vector<uint8_t> MakeScreenFrame8(const ScreenFrameSpec& spec);
 // The same frame with 16-bit values: v × white / 255, rounded. white is 65535
 // for the key engine's scale, 32768 for the host's.
 std::vector<uint16_t> WidenFrame16(const std::vector<uint8_t>& bgra, uint16_t white);
+
+// Objects photographed on a plain background sheet, for the alpha matte: a
+// round object and a box, soft-edged and shaded, on a sheet of one colour
+// with a little uneven light and noise. Objects are opaque; the sheet too.
+struct SheetFrameSpec {
+    int width = 1920;
+    int height = 1080;
+    uint8_t sheetR = 70, sheetG = 175, sheetB = 95;
+    float falloff = 0.2f;
+    int noise = 2;
+    uint32_t seed = 7;
+};
+
+// Packed rows of width pixels, bytes B, G, R, A (alpha 255), top row first.
+std::vector<uint8_t> MakeSheetFrame8(const SheetFrameSpec& spec);

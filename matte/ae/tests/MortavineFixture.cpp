@@ -1,5 +1,7 @@
 #include "MortavineFixture.h"
 
+#include "win_standin.h"
+
 std::unique_ptr<AePlugin> LoadMortavine() {
     std::string error;
     auto plugin = AePlugin::Load(QN_MORTAVINE_PLUGIN, &error);
@@ -9,6 +11,7 @@ std::unique_ptr<AePlugin> LoadMortavine() {
 
 MortavineInstance::MortavineInstance(AeHost::App app, bool setup)
     : effect(LoadMortavine(), app), services(effect.Host(), effect.Params()) {
+    qnwin::ClearMessageBoxes();
     if (setup) {
         EXPECT_EQ(effect.GlobalSetup(), PF_Err_NONE);
         EXPECT_EQ(effect.ParamsSetup(), PF_Err_NONE);
@@ -33,6 +36,8 @@ MortavineInstance::~MortavineInstance() {
     EXPECT_EQ(services.LiveEffects(), 0);
     EXPECT_EQ(services.LiveStreams(), 0);
     EXPECT_EQ(services.BadHandles(), 0);
+    EXPECT_EQ(services.LiveMaskHandles(), 0);
+    EXPECT_EQ(services.LiveValues(), 0);
 }
 
 PF_Err MortavineInstance::Call(PF_Cmd cmd, void* extra) {

@@ -313,6 +313,8 @@ TEST(MortavineRender, ParkedRequestCycleOnAnOlderHost) {
     SetAutoClip(m, kViewResult, kMattingFromRGB);
     AeWorld in(AeWorld::Format::Argb32, kW, kH), out(AeWorld::Format::Argb32, kW, kH);
     Paint(in);
+    m.effect.Params().At(kParamLayer).u.ld = in.World();  // the layer the masks are made from
+    m.In().total_time = 100;
     const MatteSequenceData& seq = m.Seq();
     auto state = [&] { return std::vector<int32_t>{seq.nRequestType, seq.nRequestTime, seq.bRequestPending}; };
 
@@ -330,8 +332,11 @@ TEST(MortavineRender, ParkedRequestCycleOnAnOlderHost) {
     EXPECT_EQ(m.Out().out_flags & PF_OutFlag_FORCE_RERENDER, PF_OutFlag_FORCE_RERENDER);
     EXPECT_EQ(state(), (std::vector<int32_t>{2, -1, 0}));
 
+    EXPECT_TRUE(m.services.Masks().empty());
     EXPECT_EQ(m.effect.Render(in, out, 5), 0);  // makes the masks, then renders
     EXPECT_FALSE(Untouched(out));
+    ASSERT_FALSE(m.services.Masks().empty());
+    EXPECT_EQ(m.services.Masks()[0]->keys.at(0).time.value, 5);
     EXPECT_EQ(state(), (std::vector<int32_t>{0, 5, 0}));
 
     ASSERT_EQ(m.Event(PF_Event_IDLE), 0);

@@ -20,7 +20,11 @@ public:
     ~CtsSettingsDialog() override { DeleteCriticalSection(&m_lock); }
 
     // The window, owned by `parent` (none when the handle is no window); not yet shown.
-    bool CreateWindow(CTS_HWND) { return Create() != FALSE; }
+    bool CreateWindow(CTS_HWND) {
+        if (!Create()) return false;
+        ShowWindow(SW_HIDE);  // the host shows it when it is ready
+        return true;
+    }
 
     // The working record, copied under the dialog's lock.
     Param WorkingCopy() {

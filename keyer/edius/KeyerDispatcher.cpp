@@ -1,0 +1,270 @@
+#include "KeyerDispatcher.h"
+
+#include "EdiusRenderContext.h"
+#include "KeyDriver.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+// Passed to both drivers; neither reads it.
+constexpr std::int32_t kDriverReserved = 0;
+
+std::int32_t NoDeviceReady(std::int32_t* status) {
+    if (status) *status = 2;  // no device
+    return 0;
+}
+std::int32_t NoDeviceMemory(std::int32_t* status) {
+    if (status) *status = 2;
+    return 1;
+}
+std::int32_t NoDeviceBuffers(edius_gpu::CUDA_BUFFER_Param*) { return edius_gpu::kFrontFailed; }
+std::int32_t NoDeviceKey(COMPOSE_GREEN_Param*, std::int32_t*, std::int32_t, edius_gpu::CUDA_BUFFER_Param*, double*) {
+    return edius_gpu::kFrontFailed;
+}
+
+// B, G, R, A ↔ A, R, G, B: the four bytes of every pixel reversed.
+void ReverseBytes(const std::uint8_t* src, std::uint8_t* dst, std::size_t pixels) {
+    for (std::size_t i = 0; i < pixels * 4; i += 4) {
+        const std::uint8_t b0 = src[i], b1 = src[i + 1], b2 = src[i + 2], b3 = src[i + 3];
+        dst[i] = b3;
+        dst[i + 1] = b2;
+        dst[i + 2] = b1;
+        dst[i + 3] = b0;
+    }
+}
+
+// The lock of a frame that chose the GPU, held until MakeMask returns.
+class GpuLockScope {
+public:
+    explicit GpuLockScope(CRITICAL_SECTION* lock) : lock_(lock) {
+        if (lock_) EnterCriticalSection(lock_);
+    }
+    ~GpuLockScope() {
+        if (lock_) LeaveCriticalSection(lock_);
+    }
+    GpuLockScope(const GpuLockScope&) = delete;
+    GpuLockScope& operator=(const GpuLockScope&) = delete;
+
+private:
+    CRITICAL_SECTION* lock_;
+};
+
+std::uint16_t Round(double v) { return static_cast<std::uint16_t>(static_cast<std::int32_t>(v)); }
+}  // namespace
+
+namespace edius_gpu {
+const Library& NoDevice() {
+    static const Library library{&NoDeviceReady, &NoDeviceMemory, &NoDeviceBuffers, &NoDeviceBuffers, &NoDeviceKey};
+    return library;
+}
+}  // namespace edius_gpu
+
+bool BgraBuffer::Allocate(std::int32_t width, std::int32_t height) {
+    Release();
+    if (width <= 0 || height <= 0) return false;
+    pixels = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(width) * height * 4));
+    if (!pixels) return false;
+    rowBytes = width * 4;
+    return true;
+}
+
+void BgraBuffer::Release() {
+    std::free(pixels);
+    pixels = nullptr;
+    rowBytes = 0;
+}
+
+KeyerDispatcher::KeyerDispatcher(const edius_gpu::Library& gpu) : m_gpu(gpu) {}
+
+KeyerDispatcher& KeyerDispatcher::Instance() {
+    // Never destroyed: its lock outlives every frame of the process.
+    static KeyerDispatcher* instance = new KeyerDispatcher();
+    return *instance;
+}
+
+int KeyerDispatcher::Init() {
+    std::call_once(m_init, [this] {
+        m_bInitialized = true;
+        m_bCudaReady = false;
+        InitializeCriticalSection(&m_lock);
+        std::int32_t status = 4;
+        std::int32_t result = 1;
+        try {
+            result = m_gpu.IsCudaReady(&status);
+        } catch (...) {
+            result = 1;
+        }
+        m_bCudaReady = result == 0 && status == edius_gpu::kReady;
+    });
+    return 1;
+}
+
+COMPOSE_GREEN_Param KeyerDispatcher::FillBlock(const KeyerJob& job) {
+    COMPOSE_GREEN_Param p{};
+    p.nW = static_cast<std::uint16_t>(job.nW);
+    p.nH = static_cast<std::uint16_t>(job.nH);
+    p.R1 = p.R2 = job.R;
+    p.G1 = p.G2 = job.G;
+    p.B1 = p.B2 = job.B;
+    p.nBGRange1 = p.nBGRange2 = Round(job.nScreenGain * 30.0 / 100 + 0.5);
+    p.nShadow1 = p.nShadow2 = Round(job.nShadow * 100.0 / 100 + 0.5);
+    p.nHueSkin1 = p.nHueSkin2 = Round((job.nHueSkin + 50) * 0.5 + 120.5);
+    p.nHueBlue1 = p.nHueBlue2 = Round((job.nHueBlue + 50) * 0.8 + 250.5);
+    p.nDespillGray1 = p.nDespillGray2 = Round(job.nDespillGray * 100.0 / 100 + 0.5);
+    p.nDespillHueSkin1 = p.nDespillHueSkin2 = Round(job.nDespillSkin * 50.0 / 100 + 0.5);
+    p.nDespillHueBlue1 = p.nDespillHueBlue2 = Round(job.nDespillBlue * 50.0 / 100 + 0.5);
+    p.nChromaBlur = job.bDeBlocking ? Round(job.nDeBlockValue / job.dScale + 0.5) : 0;
+    if (job.bEdgeContract) {
+        p.nContractMask = Round(job.nContractMask + 0.5);
+        p.nContractThreshold = Round(job.nContractThreshold + 0.5);
+    }
+    p.bDeleteIrregular = job.bSmoothBG ? 1 : 0;
+    if (job.bEdgeBlur) {
+        p.nMaskBlurRadius = Round(job.nMaskBlurRadius / job.dScale + 0.5);
+        p.nMaskBlurValue = Round(job.nMaskBlurValue + 0.5);
+    }
+    return p;
+}
+
+bool KeyerDispatcher::PrepareCuda(edius_gpu::CUDA_BUFFER_Param& buffers, const KeyerJob& job) {
+    if (!m_bCudaReady) return false;
+    std::int32_t status = edius_gpu::kMemoryShort;
+    std::int32_t result;
+    try {
+        result = m_gpu.IsCudaGlobalMemorySufficient(&status);
+    } catch (...) {
+        result = 1;
+    }
+    if (result != 0) {
+        m_bCudaReady = false;
+        return false;
+    }
+    if (status == edius_gpu::kMemoryShort) return false;  // this frame on the CPU; the next asks again
+    if (status != edius_gpu::kMemoryEnough) {
+        m_bCudaReady = false;
+        return false;
+    }
+    buffers.nW = job.nW;
+    buffers.nH = job.nH;
+    buffers.nNextLineIn = buffers.nNextLineOut = -1;
+    try {
+        result = m_gpu.InitializeCuda(&buffers);
+    } catch (...) {
+        result = edius_gpu::kFrontFailed;
+    }
+    if (result == edius_gpu::kFrontDone) return true;
+    m_bCudaReady = false;
+    // What was made before the failure goes back to the device.
+    try {
+        m_gpu.FinalizeCuda(&buffers);
+    } catch (...) {
+    }
+    return false;
+}
+
+bool KeyerDispatcher::KeyOnGpu(const KeyerJob& job, const COMPOSE_GREEN_Param& block, BgraBuffer& work) {
+    edius_gpu::CUDA_BUFFER_Param buffers{};
+    if (!PrepareCuda(buffers, job)) return false;
+    const std::size_t pixels = static_cast<std::size_t>(job.nW) * job.nH;
+    ReverseBytes(job.pSrc, work.pixels, pixels);  // the GPU library reads A, R, G, B
+    COMPOSE_GREEN_Param gpuBlock = block;
+    gpuBlock.pOrg = work.pixels;
+    gpuBlock.pDst = job.pDst;
+    std::int32_t rowLengths[2] = {-1, -1};
+    double context = -1.0;
+    std::int32_t result;
+    try {
+        result = m_gpu.MakeMaskGreenBack32bit_for_CUDA(&gpuBlock, rowLengths, kDriverReserved, &buffers, &context);
+    } catch (...) {
+        result = MakeMask_Failed;
+    }
+    if (result != MakeMask_Done) {
+        m_bCudaReady = false;  // silent: the CPU keys this frame and every later one
+        try {
+            m_gpu.FinalizeCuda(&buffers);
+        } catch (...) {
+        }
+        return false;
+    }
+    ReverseBytes(job.pDst, job.pDst, pixels);
+    try {
+        if (m_gpu.FinalizeCuda(&buffers) != edius_gpu::kFrontDone) m_bCudaReady = false;
+    } catch (...) {
+        m_bCudaReady = false;
+    }
+    return true;  // the frame keeps the GPU result
+}
+
+bool KeyerDispatcher::RunCpu(const KeyerJob& job, COMPOSE_GREEN_Param block) {
+    const std::size_t bytes = static_cast<std::size_t>(block.nW) * block.nH * 4;
+    auto atMostOne = [](std::uint8_t v) { return v / 255.0 * 255.0 <= 1.0; };
+    if (job.nView == 2 || (atMostOne(job.R) && atMostOne(job.G) && atMostOne(job.B))) {
+        std::memcpy(block.pDst, block.pOrg, bytes);
+        return true;
+    }
+    COMPOSE_Options options{0};
+    return QUENDREL_MakeMaskGreenBack32bit(&block, &options, kDriverReserved) == MakeMask_Done;
+}
+
+bool KeyerDispatcher::MakeMask(const KeyerJob& job) {
+    BgraBuffer work;
+    if (!work.Allocate(job.nW, job.nH)) {
+        ShowPluginError(u"There is not enough free memory.");
+        return false;
+    }
+    const bool gpu = job.bGpuOn && m_bCudaReady && (job.R > 1 || job.G > 1 || job.B > 1);
+    GpuLockScope lock(gpu ? &m_lock : nullptr);
+    COMPOSE_GREEN_Param block = FillBlock(job);
+    const std::size_t pixels = static_cast<std::size_t>(job.nW) * job.nH;
+
+    if (!gpu || !KeyOnGpu(job, block, work)) {
+        std::memcpy(work.pixels, job.pSrc, pixels * 4);
+        block.pOrg = work.pixels;
+        block.pDst = job.pDst;
+        if (!RunCpu(job, block)) {
+            ShowPluginError(u"QUENDREL failed. There is not enough free memory.");
+            return false;
+        }
+    }
+    MergeSourceAlpha(job.pSrc, job.pDst, pixels);
+    ClipAlpha(job.pDst, pixels, job.nClipBlack, job.nClipWhite);
+    if (job.nView == 1) ShowMatte(job.pDst, pixels);
+    return true;
+}
+
+void MergeSourceAlpha(const std::uint8_t* src, std::uint8_t* dst, std::size_t pixels) {
+    for (std::size_t i = 0; i < pixels * 4; i += 4) {
+        if (src[i + 3] == 0)
+            std::memcpy(dst + i, src + i, 4);  // transparent in the source: the source pixel as it is
+        else
+            dst[i + 3] = std::min(src[i + 3], dst[i + 3]);
+    }
+}
+
+void ClipAlpha(std::uint8_t* dst, std::size_t pixels, std::int32_t clipBlack, std::int32_t clipWhite) {
+    if (!(clipBlack >= 0.01 || clipWhite <= 99.9)) return;
+    std::int32_t lo = static_cast<std::int32_t>(clipBlack * 255.0 / 100 + 0.5);
+    const std::int32_t hi = static_cast<std::int32_t>(clipWhite * 255.0 / 100 + 0.5);
+    if (lo == hi) ++lo;
+    const float scale = 255.0f / static_cast<float>(hi - lo);
+    for (std::size_t i = 3; i < pixels * 4; i += 4) {
+        const std::int32_t a = dst[i];
+        std::int32_t v;
+        if (a <= lo)
+            v = 0;
+        else if (a >= hi)
+            v = 255;
+        else
+            v = static_cast<std::int32_t>(scale * static_cast<float>(a - lo));
+        dst[i] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+    }
+}
+
+void ShowMatte(std::uint8_t* dst, std::size_t pixels) {
+    for (std::size_t i = 0; i < pixels * 4; i += 4) {
+        dst[i] = dst[i + 1] = dst[i + 2] = dst[i + 3];
+        dst[i + 3] = 255;
+    }
+}

@@ -1,0 +1,254 @@
+// The mask maker: masks and outline keyframes written into the layer.
+#include "MatteParams.h"
+#include "MortavineFixture.h"
+#include "win_api.h"
+#include "win_input_standin.h"
+#include "win_standin.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Mask = AeEffectServices::Mask;
+
+constexpr int kW = 64, kH = 48;
+// A warm object over blocks 2..4 x 2..3 (8-pixel blocks) of a green sheet.
+void Paint(AeWorld& w) {
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const bool object = x >= 16 && x < 40 && y >= 16 && y < 32;
+            const PF_Pixel p = object ? PF_Pixel{255, 200, 100, 50} : PF_Pixel{255, 0, 255, 0};
+            if (w.GetFormat() == AeWorld::Format::Argb64)
+                w.P16(x, y) = {32768, static_cast<A_u_short>(p.red << 7), static_cast<A_u_short>(p.green << 7),
+                               static_cast<A_u_short>(p.blue << 7)};
+            else
+                w.P8(x, y) = p;
+        }
+}
+
+// An instance in Mask Maker mode on a layer of 10 frames (time step 10), the
+// layer world given as its input parameter.
+struct MaskRun {
+    explicit MaskRun(AeWorld::Format format = AeWorld::Format::Argb32) : layer(format, kW, kH, 8) {
+        Paint(layer);
+        m.In().time_step = 10;
+        m.In().total_time = 100;
+        m.SetTime(30);
+        m.SetPopup(kParamSelect, kSelectMaskMaker);
+        m.SetColor(kParamMmKeyColor, {255, 0, 255, 0});
+        m.SetSlider(kParamMmBlockSize, 8);
+        m.SetSlider(kParamMmKeyingThreshold, 127);
+        m.SetSlider(kParamMmScreenArea, 50);
+        m.SetSlider(kParamMmFgObjectCount, 1);
+        m.SetSlider(kParamMmExpandMask, 0);
+        m.SetSlider(kParamVertexCount, 8);
+        m.SetSlider(kParamStart, 0);
+        m.SetSlider(kParamStop, 50);
+        m.SetSlider(kParamFrameStep, 2);
+        m.effect.Params().At(kParamLayer).u.ld = layer.World();
+    }
+    // Presses a Make Mask checkbox: 25 Current Frame, 31 Auto Keyframes.
+    PF_Err Press(A_long index) {
+        m.SetCheckbox(index, 1);
+        return m.ChangeParam(index);
+    }
+    const Mask* Find(const std::string& name) const {
+        for (const auto& mask : m.services.Masks())
+            if (mask->name == name) return mask.get();
+        return nullptr;
+    }
+    std::vector<std::string> Boxes() const {
+        std::vector<std::string> texts;
+        for (const auto& b : qnwin::MessageBoxes()) texts.push_back(b.text);
+        return texts;
+    }
+
+    MortavineInstance m;
+    AeWorld layer;
+};
+
+const std::string kBg = "Mortavine - BG Mask", kObject1 = "Mortavine - Object Mask 1";
+const std::string kCreated = "Mortavine Masks were created.";
+
+TEST(MortavineMasks, CurrentFrameWritesTheSheetAndTheObject) {
+    MaskRun r;
+    ASSERT_EQ(r.Press(25), 0);
+    EXPECT_EQ(r.Boxes(), std::vector<std::string>{kCreated});
+    EXPECT_EQ(qnwin::MessageBoxes()[0].caption, "After Effects");
+    ASSERT_EQ(r.m.services.Masks().size(), 2u);
+    const Mask* bg = r.Find(kBg);
+    const Mask* obj = r.Find(kObject1);
+    ASSERT_TRUE(bg && obj);
+    EXPECT_EQ(bg->mode, AEGP_MaskMode_NONE);
+    EXPECT_EQ(obj->mode, AEGP_MaskMode_ADD);
+    ASSERT_EQ(bg->keys.size(), 1u);
+    EXPECT_EQ(bg->keys[0].time.value, 30);
+    EXPECT_FALSE(bg->keys[0].outline.open);
+    // The whole frame is the sheet; grown by one pixel: -1 .. 64, -1 .. 48.
+    const auto& v = bg->keys[0].outline.vertices;
+    ASSERT_EQ(v.size(), 4u);
+    EXPECT_EQ(v[0].x, -1);
+    EXPECT_EQ(v[0].y, -1);
+    EXPECT_EQ(v[2].x, 64);
+    EXPECT_EQ(v[2].y, 48);
+    ASSERT_EQ(obj->keys.size(), 1u);
+    EXPECT_EQ(obj->keys[0].outline.vertices.size(), 8u);
+    for (const AEGP_MaskVertex& p : obj->keys[0].outline.vertices) {
+        EXPECT_GE(p.x, 16);
+        EXPECT_LE(p.x, 40);
+        EXPECT_GE(p.y, 16);
+        EXPECT_LE(p.y, 32);
+    }
+    EXPECT_EQ(r.m.services.Cursor(), 4);
+}
+
+TEST(MortavineMasks, AutoKeyframesOverTheRange) {
+    MaskRun r;
+    ASSERT_EQ(r.Press(31), 0);
+    EXPECT_EQ(r.Boxes().front().substr(0, 37), "Making Keyframes may take long time. ");
+    EXPECT_EQ(r.Boxes().back(), kCreated);
+    const Mask* bg = r.Find(kBg);
+    ASSERT_TRUE(bg);
+    std::vector<A_long> times;
+    for (const auto& k : bg->keys) times.push_back(k.time.value);
+    EXPECT_EQ(times, (std::vector<A_long>{0, 20, 40}));  // 0 % to 50 % of 100, every 2 frames of 10
+    EXPECT_EQ(r.m.services.Progress(), (std::vector<std::pair<A_long, A_long>>{{0, 3}, {1, 3}, {2, 3}}));
+
+    r.m.SetSlider(kParamStart, 60);  // after Stop: one message, nothing made
+    qnwin::ClearMessageBoxes();
+    ASSERT_EQ(r.Press(31), 0);
+    EXPECT_EQ(r.Boxes(), std::vector<std::string>{"The \"Stop\" frame is earlier then the \"Start\" frame."});
+    EXPECT_EQ(r.Find(kBg)->keys.size(), 3u);
+}
+
+TEST(MortavineMasks, QuestionsBeforeOverwritingOrReplacing) {
+    MaskRun r;
+    ASSERT_EQ(r.Press(25), 0);
+    qnwin::ClearMessageBoxes();
+    qnwin::QueueMessageBoxAnswer(IDCANCEL);
+    ASSERT_EQ(r.Press(25), 0);
+    EXPECT_EQ(r.Boxes(), std::vector<std::string>{"Mortavine Mask already exists. Are you sure to overwrite Keyframe(s)?"});
+    EXPECT_EQ(qnwin::MessageBoxes()[0].type & 0xFFF, MB_OKCANCEL | MB_DEFBUTTON2);
+    qnwin::QueueMessageBoxAnswer(IDOK);
+    ASSERT_EQ(r.Press(25), 0);
+    EXPECT_EQ(r.Find(kBg)->keys.size(), 1u);  // the keyframe at the same time, written again
+
+    r.m.SetSlider(kParamVertexCount, 12);
+    r.m.services.AddMask(Mask{kObject1, AEGP_MaskMode_ADD, false, false, {}, {}});  // a second copy of a name
+    qnwin::ClearMessageBoxes();
+    qnwin::QueueMessageBoxAnswer(IDCANCEL);
+    ASSERT_EQ(r.Press(25), 0);
+    EXPECT_EQ(r.Boxes().at(0), "Mask Vertex Count was changed. Are you sure to delete existing Mortavine Masks?");
+    EXPECT_EQ(r.m.services.Masks().size(), 3u);
+    qnwin::QueueMessageBoxAnswer(IDOK);
+    ASSERT_EQ(r.Press(25), 0);
+    ASSERT_EQ(r.m.services.Masks().size(), 2u);  // every copy deleted, both made anew
+    EXPECT_EQ(r.Find(kObject1)->keys.at(0).outline.vertices.size(), 12u);
+}
+
+// Keyframe times of another scale are the same instants when value / scale agree.
+TEST(MortavineMasks, KeyframesAreComparedAcrossTimeScales) {
+    MaskRun r;
+    r.m.In().time_scale = 30;  // the layer's time: 30 units a second; 30 is one second
+    Mask existing{kBg, AEGP_MaskMode_NONE, false, false, {}, {}};
+    AeEffectServices::Outline four;
+    four.vertices.resize(4);
+    four.open = false;
+    existing.keys.push_back({A_Time{60, 60}, four});  // one second at another scale
+    r.m.services.AddMask(existing);
+    qnwin::QueueMessageBoxAnswer(IDCANCEL);
+    ASSERT_EQ(r.Press(25), 0);
+    EXPECT_EQ(r.Boxes().at(0), "Mortavine Mask already exists. Are you sure to overwrite Keyframe(s)?");
+}
+
+TEST(MortavineMasks, HalfResolutionPointsAreScaledBack) {
+    MaskRun r;
+    r.m.effect.SetDownsample({1, 2}, {1, 2});
+    r.m.SetSlider(kParamMmBlockSize, 16);  // 8-pixel blocks at half resolution
+    ASSERT_EQ(r.Press(25), 0);
+    const auto& v = r.Find(kBg)->keys.at(0).outline.vertices;
+    EXPECT_EQ(v[0].x, -2);
+    EXPECT_EQ(v[2].x, 128);
+    EXPECT_EQ(v[2].y, 96);
+}
+
+TEST(MortavineMasks, AKeyReleasedDuringTheRunAborts) {
+    MaskRun r;
+    qnwin::SetKeyDown(0x41, true);
+    r.m.services.SetProgressHook([] { qnwin::SetKeyDown(0x41, false); });
+    ASSERT_EQ(r.Press(31), 0);
+    EXPECT_EQ(r.Boxes().back(), "Making mask was aborted.");
+    EXPECT_EQ(r.Find(kBg)->keys.size(), 1u);  // the first frame stays
+    qnwin::ReleaseAllKeys();
+
+    MaskRun old;  // a 13.8 host cannot be stopped this way
+    old.m.SetVersion(13, 8);
+    qnwin::SetKeyDown(0x41, true);
+    old.m.services.SetProgressHook([] { qnwin::SetKeyDown(0x41, false); });
+    AeWorld out(AeWorld::Format::Argb32, kW, kH);
+    ASSERT_EQ(old.Press(31), 0);
+    ASSERT_EQ(old.m.effect.Render(old.layer, out, 40), 0);  // a render of another frame runs the request
+    EXPECT_EQ(old.Find(kBg)->keys.size(), 3u);
+    qnwin::ReleaseAllKeys();
+}
+
+TEST(MortavineMasks, AProgressErrorStopsTheRunWithIt) {
+    MaskRun r;
+    r.m.SetVersion(13, 8);
+    r.m.services.FailNth(AeEffectServices::Op::Progress, 2, 77);
+    AeWorld out(AeWorld::Format::Argb32, kW, kH);
+    ASSERT_EQ(r.Press(31), 0);
+    EXPECT_EQ(r.m.effect.Render(r.layer, out, 40), 77);
+    EXPECT_EQ(r.Boxes().back(), "Making mask was aborted.");
+}
+
+// Every failing host call of the masks stops the run with its code; nothing
+// claims the masks were made and no handle is left (the fixture audits).
+TEST(MortavineMasks, EveryFailingMaskCallStopsTheRun) {
+    using Op = AeEffectServices::Op;
+    for (Op op : {Op::EffectLayer, Op::MaskCount, Op::MaskByIndex, Op::MaskName, Op::CreateMask, Op::SetMaskName,
+                  Op::SetMaskMode, Op::MaskStream, Op::StreamValue, Op::CreateVertex, Op::SetStreamValue,
+                  Op::InsertKey, Op::KeyValue, Op::GetVertex, Op::SetVertex, Op::SetKeyValue}) {
+        MaskRun r;
+        r.m.SetVersion(13, 8);
+        // Fail the last call of the kind in a clean run, so that every step before it works.
+        {
+            MaskRun probe;
+            probe.Press(25);
+            const int calls = probe.m.services.Calls(op);
+            ASSERT_GT(calls, 0) << static_cast<int>(op);
+            r.m.services.FailNth(op, calls, 66);
+        }
+        qnwin::ClearMessageBoxes();
+        AeWorld out(AeWorld::Format::Argb32, kW, kH);
+        ASSERT_EQ(r.Press(25), 0);
+        const PF_Err err = r.m.effect.Render(r.layer, out, 40);  // another frame runs the parked request
+        EXPECT_EQ(err, 66) << static_cast<int>(op);
+        for (const std::string& text : r.Boxes()) EXPECT_NE(text, kCreated) << static_cast<int>(op);
+    }
+}
+
+TEST(MortavineMasks, ErrorsACurrentHostWouldNotShowAreShown) {
+    MaskRun r(AeWorld::Format::Argb32);
+    AeWorld bgra(AeWorld::Format::Bgra32, kW, kH);
+    r.m.effect.Params().At(kParamLayer).u.ld = bgra.World();
+    ASSERT_EQ(r.Press(25), 0);
+    EXPECT_EQ(r.Boxes(), std::vector<std::string>{"An error occurred."});
+    EXPECT_TRUE(r.m.services.Masks().empty());
+
+    MaskRun noStep;
+    noStep.m.In().time_step = 0;  // a step of no time would loop forever
+    ASSERT_EQ(noStep.Press(31), 0);
+    EXPECT_EQ(noStep.Boxes().back(), "An error occurred.");
+    EXPECT_TRUE(noStep.m.services.Masks().empty());
+}
+
+TEST(MortavineMasks, SixteenBitLayers) {
+    MaskRun r(AeWorld::Format::Argb64);
+    ASSERT_EQ(r.Press(25), 0);
+    EXPECT_EQ(r.Boxes(), std::vector<std::string>{kCreated});
+    EXPECT_TRUE(r.Find(kObject1));
+}
+
+}  // namespace
