@@ -12,32 +12,14 @@ std::atomic<int> g_liveFrames{0};
 HostVideoFrame* HostVideoFrame::Create(const Layout& layout, std::uint8_t fill) { return new HostVideoFrame(layout, fill); }
 
 HostVideoFrame::HostVideoFrame(const Layout& layout, std::uint8_t fill)
-    : layout_(layout),
+    : HostCom(IID_IUnknown, g_liveFrames),
+      layout_(layout),
       rowBytes_(layout.width * (layout.bits == 10 ? 4 : 2) + layout.rowPadding),
       alphaRowBytes_(layout.alpha ? layout.width * 2 + layout.alphaRowPadding : 0),
       pixels_(static_cast<std::size_t>(rowBytes_) * layout.height, fill),
-      alpha_(static_cast<std::size_t>(alphaRowBytes_) * layout.height, fill) {
-    ++g_liveFrames;
-}
-
-HostVideoFrame::~HostVideoFrame() { --g_liveFrames; }
+      alpha_(static_cast<std::size_t>(alphaRowBytes_) * layout.height, fill) {}
 
 int HostVideoFrame::LiveFrames() { return g_liveFrames.load(); }
-
-HRESULT HostVideoFrame::QueryInterface(const IID& iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!(iid == IID_IUnknown)) return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<IUnknown*>(this);
-    return S_OK;
-}
-ULONG HostVideoFrame::AddRef() { return static_cast<ULONG>(++refs_); }
-ULONG HostVideoFrame::Release() {
-    const ULONG n = static_cast<ULONG>(--refs_);
-    if (n == 0) delete this;
-    return n;
-}
 
 std::uint16_t HostVideoFrame::Sample(int y, int k, int i) const {
     const std::uint8_t* row = pixels_.data() + static_cast<std::size_t>(y) * rowBytes_;

@@ -2,13 +2,14 @@
 // samples in 16-bit words), optionally padded, and an optional alpha plane of
 // 16-bit samples with its own row length. Frames own their memory.
 #pragma once
+#include "HostCom.h"
 #include "cts_interfaces.h"
 
 #include <atomic>
 #include <cstdint>
 #include <vector>
 
-class HostVideoFrame final : public ICtsVideoFrame {
+class HostVideoFrame final : public HostCom<ICtsVideoFrame> {
 public:
     struct Layout {
         int width = 0;   // pixels, even
@@ -21,10 +22,6 @@ public:
 
     // A new frame with a count of 1, every byte set to `fill`.
     static HostVideoFrame* Create(const Layout& layout, std::uint8_t fill = 0);
-
-    HRESULT QueryInterface(const IID& iid, void** out) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     HRESULT Reserved3() override { return E_NOTIMPL; }
     std::int32_t GetBitsPerPixel() override { return layout_.bits == 10 ? 32 : 16; }
@@ -68,9 +65,6 @@ public:
 
 private:
     explicit HostVideoFrame(const Layout& layout, std::uint8_t fill);
-    ~HostVideoFrame();
-
-    std::atomic<std::int32_t> refs_{1};
     Layout layout_;
     std::int32_t rowBytes_, alphaRowBytes_;
     std::vector<std::uint8_t> pixels_, alpha_;

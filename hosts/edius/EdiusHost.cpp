@@ -1,5 +1,7 @@
 #include "EdiusHost.h"
 
+#include "HostCom.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -10,33 +12,14 @@
 namespace {
 std::atomic<int> g_liveObjects{0};
 
-// A host COM object answering IUnknown and its one interface.
+// A host service: a counted host object that knows its host.
 template <class I>
-class HostCom : public I {
+class HostService : public HostCom<I> {
 public:
-    HostCom(EdiusHost* host, const IID& iid) : host_(host), iid_(iid) { ++g_liveObjects; }
-    virtual ~HostCom() { --g_liveObjects; }
-    HRESULT QueryInterface(const IID& iid, void** out) override {
-        if (!out) return E_POINTER;
-        *out = nullptr;
-        if (!(iid == IID_IUnknown) && !(iid == iid_)) return E_NOINTERFACE;
-        AddRef();
-        *out = static_cast<I*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return static_cast<ULONG>(++refs_); }
-    ULONG Release() override {
-        const ULONG n = static_cast<ULONG>(--refs_);
-        if (n == 0) delete this;
-        return n;
-    }
+    HostService(EdiusHost* host, const IID& iid) : HostCom<I>(iid, g_liveObjects), host_(host) {}
 
 protected:
     EdiusHost* host_;
-
-private:
-    IID iid_;
-    std::atomic<std::int32_t> refs_{1};
 };
 
 std::string IdName(const IID& iid) {
@@ -56,10 +39,10 @@ std::string IdName(const IID& iid) {
 
 std::string Pair(const CtsLineRange& r) { return std::to_string(r.offset) + "," + std::to_string(r.step); }
 
-class Registrar final : public HostCom<ICtsPlugInRegistrar> {
+class Registrar final : public HostService<ICtsPlugInRegistrar> {
 public:
     Registrar(EdiusHost* host, bool second)
-        : HostCom(host, second ? IID_ICtsPlugInRegistrar2 : IID_ICtsPlugInRegistrar), second_(second) {}
+        : HostService(host, second ? IID_ICtsPlugInRegistrar2 : IID_ICtsPlugInRegistrar), second_(second) {}
     HRESULT RegisterPlugIn(IUnknown* info) override {
         if (!info) return E_POINTER;
         host_->SetRegistered(info, second_);
@@ -71,9 +54,9 @@ private:
     bool second_;
 };
 
-class ContextService final : public HostCom<ICtsRenderContextService> {
+class ContextService final : public HostService<ICtsRenderContextService> {
 public:
-    explicit ContextService(EdiusHost* host) : HostCom(host, IID_ICtsRenderContextService) {}
+    explicit ContextService(EdiusHost* host) : HostService(host, IID_ICtsRenderContextService) {}
     HRESULT BindContext(std::int32_t mode, IUnknown* object, std::intptr_t value) override {
         host_->Log("bind", std::to_string(mode) + (object ? " object " : " null ") + std::to_string(value));
         return S_OK;
@@ -87,9 +70,9 @@ public:
     }
 };
 
-class PixCopy final : public HostCom<ICtsPixCopy> {
+class PixCopy final : public HostService<ICtsPixCopy> {
 public:
-    explicit PixCopy(EdiusHost* host) : HostCom(host, IID_ICtsPixCopy) {}
+    explicit PixCopy(EdiusHost* host) : HostService(host, IID_ICtsPixCopy) {}
     HRESULT Reserved3() override { return E_NOTIMPL; }
     HRESULT Reserved4() override { return E_NOTIMPL; }
     HRESULT CopyPixels(ICtsVideoFrame* source, const CtsRect* sr, ICtsVideoFrame* destination, const CtsRect* dr,
@@ -122,9 +105,9 @@ public:
     }
 };
 
-class DialogService final : public HostCom<ICtsDialogService> {
+class DialogService final : public HostService<ICtsDialogService> {
 public:
-    explicit DialogService(EdiusHost* host) : HostCom(host, IID_ICtsDialogService) {}
+    explicit DialogService(EdiusHost* host) : HostService(host, IID_ICtsDialogService) {}
     HRESULT NotifyParameterChanged(std::uintptr_t hostData, ICtsPlugInRenderer*) override {
         host_->Log("notify", std::to_string(hostData));
         return S_OK;
@@ -136,9 +119,9 @@ public:
     }
 };
 
-class ColorPicker final : public HostCom<ICtsColorPicker> {
+class ColorPicker final : public HostService<ICtsColorPicker> {
 public:
-    explicit ColorPicker(EdiusHost* host) : HostCom(host, IID_ICtsColorPicker) {}
+    explicit ColorPicker(EdiusHost* host) : HostService(host, IID_ICtsColorPicker) {}
     HRESULT PickColor(CTS_HWND) override {
         host_->Log("pick", "");
         return S_OK;
@@ -162,9 +145,9 @@ private:
     COLORREF colour_ = 0;
 };
 
-class ServiceFactory final : public HostCom<ICtsPlugInServiceFactory> {
+class ServiceFactory final : public HostService<ICtsPlugInServiceFactory> {
 public:
-    explicit ServiceFactory(EdiusHost* host) : HostCom(host, MakeGuid("{5E2B7C1A-7A64-4C2E-9B0D-3F51A8E4C611}")) {}
+    explicit ServiceFactory(EdiusHost* host) : HostService(host, MakeGuid("{5E2B7C1A-7A64-4C2E-9B0D-3F51A8E4C611}")) {}
     HRESULT CreateService(IUnknown* owner, std::uintptr_t ownerData, const IID& iid, void** out) override {
         if (!out) return E_POINTER;
         *out = nullptr;
@@ -201,14 +184,13 @@ public:
 
 class HostObject final : public HostCom<IUnknown> {
 public:
-    HostObject() : HostCom(nullptr, IID_IUnknown) {}
+    HostObject() : HostCom(IID_IUnknown, g_liveObjects) {}
 };
 }  // namespace
 
 // ---- parameter buffers ----
 
-HostParameterBuffer::HostParameterBuffer(EdiusHost* host) : host_(host) { ++g_liveObjects; }
-HostParameterBuffer::~HostParameterBuffer() { --g_liveObjects; }
+HostParameterBuffer::HostParameterBuffer(EdiusHost* host) : HostCom(IID_IUnknown, g_liveObjects), host_(host) {}
 HostParameterBuffer* HostParameterBuffer::Create(EdiusHost* host) { return new HostParameterBuffer(host); }
 HostParameterBuffer* HostParameterBuffer::Create(EdiusHost* host, const std::vector<std::uint8_t>& bytes) {
     auto* b = new HostParameterBuffer(host);
@@ -218,20 +200,6 @@ HostParameterBuffer* HostParameterBuffer::Create(EdiusHost* host, const std::vec
 }
 HostParameterBuffer* HostParameterBuffer::CreateEmpty(EdiusHost* host) { return new HostParameterBuffer(host); }
 
-HRESULT HostParameterBuffer::QueryInterface(const IID& iid, void** out) {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (!(iid == IID_IUnknown)) return E_NOINTERFACE;
-    AddRef();
-    *out = static_cast<IUnknown*>(this);
-    return S_OK;
-}
-ULONG HostParameterBuffer::AddRef() { return static_cast<ULONG>(++refs_); }
-ULONG HostParameterBuffer::Release() {
-    const ULONG n = static_cast<ULONG>(--refs_);
-    if (n == 0) delete this;
-    return n;
-}
 void* HostParameterBuffer::AllocateData(std::uint32_t size) {
     if (host_ && host_->FailAllocate()) return nullptr;
     bytes_.assign(size, 0xCD);  // fresh host memory is not cleared

@@ -7,6 +7,7 @@
 // or the front end can tell that the filter released what it took.
 #pragma once
 #include "EdiusFrame.h"
+#include "HostCom.h"
 #include "cts_interfaces.h"
 
 #include <deque>
@@ -21,16 +22,13 @@
 class EdiusHost;
 
 // A parameter buffer: bytes owned by the host.
-class HostParameterBuffer final : public ICtsParameterBuffer {
+class HostParameterBuffer final : public HostCom<ICtsParameterBuffer> {
 public:
     static HostParameterBuffer* Create(EdiusHost* host);  // count 1
     static HostParameterBuffer* Create(EdiusHost* host, const std::vector<std::uint8_t>& bytes);
     // A buffer whose data pointer is null (nothing allocated).
     static HostParameterBuffer* CreateEmpty(EdiusHost* host);
 
-    HRESULT QueryInterface(const IID& iid, void** out) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     void* AllocateData(std::uint32_t size) override;
     HRESULT Reserved4() override { return E_NOTIMPL; }
     std::uint32_t GetDataSize() override { return static_cast<std::uint32_t>(bytes_.size()); }
@@ -40,9 +38,7 @@ public:
 
 private:
     explicit HostParameterBuffer(EdiusHost* host);
-    ~HostParameterBuffer();
     EdiusHost* host_;
-    std::atomic<std::int32_t> refs_{1};
     std::vector<std::uint8_t> bytes_;
     bool allocated_ = false;
 };

@@ -2,6 +2,8 @@
 // reference, blobs made from bytes and read back.
 #pragma once
 #include "EdiusHost.h"
+#include "win_standin.h"
+#include "win_system.h"
 
 #include <algorithm>
 #include <cstring>
@@ -76,4 +78,30 @@ Record RecordOf(const std::vector<std::uint8_t>& bytes) {
     Record r{};
     std::memcpy(&r, bytes.data(), std::min(bytes.size(), sizeof r));
     return r;
+}
+
+// Whether an object answers a query for `iid`.
+inline bool Offers(IUnknown* object, const IID& iid) {
+    void* p = nullptr;
+    if (FAILED(object->QueryInterface(iid, &p))) return false;
+    static_cast<IUnknown*>(p)->Release();
+    return true;
+}
+
+// `size` bytes headed by `version` (as much of it as fits), the rest 0x07.
+inline std::vector<std::uint8_t> BlobWithVersion(std::uint32_t version, std::size_t size) {
+    std::vector<std::uint8_t> bytes(size, 0x07);
+    std::memcpy(bytes.data(), &version, std::min<std::size_t>(4, size));
+    return bytes;
+}
+
+// The texts of the message boxes shown so far; a box that is not the filters'
+// error box (caption "QNV plug-in", stop icon, system modal) shows its caption and type too.
+inline std::vector<std::string> PluginErrorTexts() {
+    std::vector<std::string> texts;
+    for (const auto& b : qnwin::MessageBoxes()) {
+        const bool errorBox = b.caption == "QNV plug-in" && b.type == (MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
+        texts.push_back(errorBox ? b.text : b.caption + " (" + std::to_string(b.type) + "): " + b.text);
+    }
+    return texts;
 }

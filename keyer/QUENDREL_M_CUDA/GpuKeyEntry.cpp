@@ -1,15 +1,161 @@
 #include "GpuKeyEntry.h"
 
-#include "CudaFront.h"
+#include "BlueKeyDriver.h"
+#include "DebugLogger.h"
+#include "KeyDriver.h"
+#include "QUENDREL_M_CUDA.h"
+#include "afx_exceptions.h"
 
-// The device pipeline is not wired yet: every frame reports a GPU failure, so
-// the render keys it on the CPU.
-int32_t QUENDREL_MakeMaskGreenBack32bit_for_CUDA(COMPOSE_GREEN_Param*, int32_t*, int32_t, CUDA_BUFFER_Param*, void*,
-                                                 bool) {
-    return CUDA_FRONT_FAILED;
+namespace {
+
+CudaFrontResult Map(bool ok) { return ok ? CUDA_FRONT_DONE : CUDA_FRONT_FAILED; }
+
+// The fields both records take alike from the buffer block and the row lengths.
+template <class Record>
+void FromBuffers(Record& r, const CUDA_BUFFER_Param& b, const int32_t nNextLine[2]) {
+    r.nW = b.nW;
+    r.nH = b.nH;
+    r.nNextLineIn = nNextLine[0];
+    r.nNextLineOut = nNextLine[1];
+    r.pOrg_device = b.pOrg_device;
+    r.pOrgDst_device = b.pOrgDst_device;
+    r.pDst_device = b.pDst_device;
+    r.pBGColor_device = b.pBGColor_device;
+    r.pBGColorBuf_device = b.pBGColorBuf_device;
+    r.pBuf_device = b.pBuf_device;
+    r.pBuf_device2 = b.pBuf_device2;
+    r.pBufColumn_device = b.pBufColumn_device;
+    r.pBufReduced_device = b.pBufReduced_device;
 }
 
-int32_t QUENDREL_MakeMaskBlueBack32bit_for_CUDA(COMPOSE_BLUE_Param*, int32_t*, int32_t, CUDA_BUFFER_Param*, void*,
-                                                bool) {
-    return CUDA_FRONT_FAILED;
+COMPOSE_GREEN_CUDA_Param GreenRecord(const COMPOSE_GREEN_Param& k, const CUDA_BUFFER_Param& b,
+                                     const int32_t nNextLine[2]) {
+    COMPOSE_GREEN_CUDA_Param r{};
+    FromBuffers(r, b, nNextLine);
+    r.R1 = k.R1, r.R2 = k.R2, r.G1 = k.G1, r.G2 = k.G2, r.B1 = k.B1, r.B2 = k.B2;
+    r.nBGRange1 = k.nBGRange1, r.nBGRange2 = k.nBGRange2;
+    r.nShadow1 = k.nShadow1, r.nShadow2 = k.nShadow2;
+    r.nHueSkin1 = k.nHueSkin1;
+    r.nHueBlue1 = k.nHueBlue1;
+    r.nDespillGray1 = k.nDespillGray1, r.nDespillGray2 = k.nDespillGray2;
+    r.nDespillHueSkin1 = k.nDespillHueSkin1, r.nDespillHueSkin2 = k.nDespillHueSkin2;
+    r.nDespillHueBlue1 = k.nDespillHueBlue1, r.nDespillHueBlue2 = k.nDespillHueBlue2;
+    r.nParamHigh = k.nParamHigh, r.nParamLow = k.nParamLow;
+    r.nContractMask = k.nContractMask;
+    r.nContractThreshold = k.nContractThreshold;
+    r.nChromaBlur = k.nChromaBlur;
+    r.nMaskBlurRadius = k.nMaskBlurRadius;
+    r.nMaskBlurValue = k.nMaskBlurValue;
+    r.nMaskBlurThreshold = k.nMaskBlurThreshold;
+    r.pOrg_host = k.pOrg;
+    r.pDst_host = k.pDst;
+    r.bDeleteIrregular = k.bDeleteIrregular != 0;
+    return r;
+}
+
+// Each "1"/"2" pair of the blue record takes the block's one value.
+COMPOSE_BLUE_CUDA_Param BlueRecord(const COMPOSE_BLUE_Param& k, const CUDA_BUFFER_Param& b,
+                                   const int32_t nNextLine[2]) {
+    COMPOSE_BLUE_CUDA_Param r{};
+    FromBuffers(r, b, nNextLine);
+    r.R1 = r.R2 = k.R1;
+    r.G1 = r.G2 = k.G1;
+    r.B1 = r.B2 = k.B1;
+    r.nBackRange1 = r.nBackRange2 = k.nBackRange;
+    r.nBackShadow1 = r.nBackShadow2 = k.nBackShadow;
+    r.nDespill1 = r.nDespill2 = k.nDespill;
+    r.nSpillSkin1 = r.nSpillSkin2 = k.nSpillSkin;
+    r.nSpillWhite1 = r.nSpillWhite2 = k.nSpillWhite;
+    r.nSpillBlack1 = r.nSpillBlack2 = k.nSpillBlack;
+    r.nMaskGamma1 = r.nMaskGamma2 = k.nMaskGamma;
+    r.nParamHigh = r.nParamLow = 0;
+    r.nContractMask = k.nContractMask;
+    r.nContractThreshold = k.nContractThreshold;
+    r.nChromaBlur = k.nChromaBlur;
+    r.nMaskBlurRadius = k.nMaskBlurRadius;
+    r.nMaskBlurValue = k.nMaskBlurValue;
+    r.nMaskBlurThreshold = k.nMaskBlurThreshold;
+    r.pOrg_host = k.pOrg;
+    r.pDst_host = k.pDst;
+    r.bDeleteIrregular = k.bDeleteIrregular != 0;
+    return r;
+}
+
+// One GPU frame behind the checks both entries share: the block validated as
+// the CPU driver validates it (2, nothing touched), the device buffers matched
+// to the frame (else 5, nothing touched: the frame goes to the CPU). After a
+// failure on the device its memory is given back at once, as the GPU is not
+// used again. Exceptions: 3 for out of memory, else 1.
+template <class Block, class InRange, class Run>
+int32_t KeyFrame(const Block* k, const int32_t* nNextLine, CUDA_BUFFER_Param* b, bool is16bit, InRange inRange,
+                 Run run) {
+    try {
+        if (!k || !k->pOrg || !k->pDst || !inRange(*k)) return MakeMask_InvalidParam;
+        if (!b || !nNextLine || !g_QuendrelCuda.Serves(*b, k->nW, k->nH, is16bit ? 8 : 4)) return CUDA_FRONT_FAILED;
+        const int32_t result = run();
+        if (result != CUDA_FRONT_DONE) g_QuendrelCuda.ReleaseLeftovers(b);
+        return result;
+    } catch (CMemoryException* e) {
+        e->Delete();
+        if (b) g_QuendrelCuda.ReleaseLeftovers(b);
+        return MakeMask_OutOfMemory;
+    } catch (CException* e) {
+        e->Delete();
+    } catch (...) {
+    }
+    if (b) g_QuendrelCuda.ReleaseLeftovers(b);
+    return MakeMask_Failed;
+}
+
+}  // namespace
+
+CudaFrontResult MakeMask32bit_Green_v32(COMPOSE_GREEN_CUDA_Param* p, void* context) {
+    QN_LOG("start");
+    return Map(g_QuendrelCuda.MakeMask32bitGreen(p, context, false));
+}
+CudaFrontResult MakeMask64bit_Green_v32_AE(COMPOSE_GREEN_CUDA_Param* p, void* context) {
+    QN_LOG("start");
+    return Map(p && g_QuendrelCuda.MakeMask64bitGreen_AE(p, context, p->bDeleteIrregular));
+}
+CudaFrontResult MakeMask32bitRevIrr_Green_v32(COMPOSE_GREEN_CUDA_Param* p, void* context) {
+    QN_LOG("start");
+    return Map(g_QuendrelCuda.MakeMask32bitGreen(p, context, true));
+}
+CudaFrontResult MakeMask32bit_Blue_v32(COMPOSE_BLUE_CUDA_Param* p, void* context) {
+    QN_LOG("start");
+    return Map(g_QuendrelCuda.MakeMask32bitBlue(p, context, false));
+}
+CudaFrontResult MakeMask64bit_Blue_v32_AE(COMPOSE_BLUE_CUDA_Param* p, void* context) {
+    QN_LOG("start");
+    return Map(p && g_QuendrelCuda.MakeMask64bitBlue_AE(p, context, p->bDeleteIrregular));
+}
+CudaFrontResult MakeMask32bitRevIrr_Blue_v32(COMPOSE_BLUE_CUDA_Param* p, void* context) {
+    QN_LOG("start");
+    return Map(g_QuendrelCuda.MakeMask32bitBlue(p, context, true));
+}
+
+int32_t QUENDREL_MakeMaskGreenBack32bit_for_CUDA(COMPOSE_GREEN_Param* pParam, int32_t nNextLine[2],
+                                                 int32_t /*nReserved*/, CUDA_BUFFER_Param* pBuffers, void* pContext,
+                                                 bool is16bit) {
+    return KeyFrame(pParam, nNextLine, pBuffers, is16bit,
+                    [](const COMPOSE_GREEN_Param& k) { return GreenParamInRange(k); },
+                    [&] {
+                        COMPOSE_GREEN_CUDA_Param r = GreenRecord(*pParam, *pBuffers, nNextLine);
+                        if (is16bit) return MakeMask64bit_Green_v32_AE(&r, pContext);
+                        return r.bDeleteIrregular ? MakeMask32bitRevIrr_Green_v32(&r, pContext)
+                                                  : MakeMask32bit_Green_v32(&r, pContext);
+                    });
+}
+
+int32_t QUENDREL_MakeMaskBlueBack32bit_for_CUDA(COMPOSE_BLUE_Param* pParam, int32_t nNextLine[2],
+                                                int32_t /*nReserved*/, CUDA_BUFFER_Param* pBuffers, void* pContext,
+                                                bool is16bit) {
+    return KeyFrame(pParam, nNextLine, pBuffers, is16bit,
+                    [](const COMPOSE_BLUE_Param& k) { return BlueParamInRange(k); },
+                    [&] {
+                        COMPOSE_BLUE_CUDA_Param r = BlueRecord(*pParam, *pBuffers, nNextLine);
+                        if (is16bit) return MakeMask64bit_Blue_v32_AE(&r, pContext);
+                        return r.bDeleteIrregular ? MakeMask32bitRevIrr_Blue_v32(&r, pContext)
+                                                  : MakeMask32bit_Blue_v32(&r, pContext);
+                    });
 }

@@ -21,3 +21,15 @@ int32_t QUENDREL_MakeMaskGreenBack32bit_for_CUDA(COMPOSE_GREEN_Param* pParam, in
 // The same for the blue-screen build.
 int32_t QUENDREL_MakeMaskBlueBack32bit_for_CUDA(COMPOSE_BLUE_Param* pParam, int32_t nNextLine[2], int32_t nReserved,
                                                 CUDA_BUFFER_Param* pBuffers, void* pContext, bool is16bit);
+
+// The key fronts: one call of the library object each, 0 done or 5 failed;
+// no exception is caught here.
+#include "ComposeCudaParam.h"
+#include "CudaFront.h"
+
+CudaFrontResult MakeMask32bit_Green_v32(COMPOSE_GREEN_CUDA_Param* p, void* context);     // plate key off
+CudaFrontResult MakeMask64bit_Green_v32_AE(COMPOSE_GREEN_CUDA_Param* p, void* context);  // the record's choice
+CudaFrontResult MakeMask32bitRevIrr_Green_v32(COMPOSE_GREEN_CUDA_Param* p, void* context);  // plate key on
+CudaFrontResult MakeMask32bit_Blue_v32(COMPOSE_BLUE_CUDA_Param* p, void* context);
+CudaFrontResult MakeMask64bit_Blue_v32_AE(COMPOSE_BLUE_CUDA_Param* p, void* context);
+CudaFrontResult MakeMask32bitRevIrr_Blue_v32(COMPOSE_BLUE_CUDA_Param* p, void* context);

@@ -1,12 +1,15 @@
 #include "ImagingQnvCuda.h"
 
 #include "CudaCommonBase.h"
+#include "ImagingQnvCudaLaunch.h"
 #include "ImagingQnvCuda_kernel.h"
 #include "QUENDREL_M_CUDA.h"
 
 #include <cassert>
 
 namespace {
+
+using namespace gpu_launch;
 
 // The kernels, textures and channel format of one pixel depth.
 template <class Px>
@@ -28,7 +31,6 @@ struct Passes<uchar4> {
     static constexpr auto kGrowSofter = &inner_grow_softer_kernel;
     static texture<uchar4, 2>& Frame() { return texOrgDst; }
     static texture<uchar4, 2>& Work() { return texCalcBuff; }
-    static const cudaChannelFormatDesc& Desc() { return g_ChannelDescUchar4; }
     static constexpr bool kContractOnRows = true;  // the 8-bit contraction runs 192 threads a row
 };
 
@@ -48,29 +50,8 @@ struct Passes<ushort4> {
     static constexpr auto kGrowSofter = &inner_grow_softer_kernel_64bit;
     static texture<ushort4, 2>& Frame() { return texOrgDst_ushort; }
     static texture<ushort4, 2>& Work() { return texCalcBuff_ushort; }
-    static const cudaChannelFormatDesc& Desc() { return g_ChannelDescUshort4; }
     static constexpr bool kContractOnRows = false;
 };
-
-unsigned Blocks(int size, unsigned per) { return (static_cast<unsigned>(size) + per - 1) / per; }
-
-// L16: 16 x 16 threads, one per pixel.
-struct Shape {
-    dim3 grid, block;
-};
-Shape Tiles(int W, int H) { return {dim3(Blocks(W, 16), Blocks(H, 16)), dim3(16, 16)}; }
-// L192: 192 threads, one block row per image row.
-Shape Rows(int W, int H) { return {dim3(Blocks(W, 192), static_cast<unsigned>(H)), dim3(192)}; }
-
-// Copies the whole frame into the array and binds the texture to it.
-template <class Px>
-bool CopyAndBind(texture<Px, 2>& tex, cudaArray* array, const Px* frame, int W, int H) {
-    const std::size_t bytes = static_cast<std::size_t>(W) * static_cast<std::size_t>(H) * sizeof(Px);
-    if (!QN_CUDA_OK(cudaMemcpyToArray(array, 0, 0, frame, bytes, cudaMemcpyDeviceToDevice))) return false;
-    tex.addressMode[0] = cudaAddressModeClamp;
-    tex.addressMode[1] = cudaAddressModeClamp;
-    return QN_CUDA_OK(cudaBindTextureToArray(tex, array, Passes<Px>::Desc()));
-}
 
 // L256: one thread per byte of the row rounded up to 64 bytes (only the first
 // W of them have a pixel), and a shared staging slot of one pixel for each
@@ -79,9 +60,9 @@ bool CopyAndBind(texture<Px, 2>& tex, cudaArray* array, const Px* frame, int W, 
 template <auto Kernel, class Px>
 bool Reorder(Px* buffer, int W, int H) {
     const unsigned rowBytes = (static_cast<unsigned>(W) * 4 + 63) / 64 * 64;
-    qnLaunch<Kernel>(dim3((rowBytes + 255) / 256, static_cast<unsigned>(H)), dim3(256), 256 * sizeof(Px), buffer, W,
-                     H);
-    return QN_CUDA_OK(cudaThreadSynchronize());
+    const bool launched = QN_CUDA_OK(qnLaunch<Kernel>(dim3((rowBytes + 255) / 256, static_cast<unsigned>(H)), dim3(256),
+                                                      256 * sizeof(Px), buffer, W, H));
+    return QN_CUDA_OK(cudaThreadSynchronize()) && launched;
 }
 
 template <class Px>
@@ -92,13 +73,13 @@ bool ChromaBlurT(Px* buffer, cudaArray* array, int W, int H, int blurRadius) {
     const float weight = 1.0f / static_cast<float>(2 * blurRadius + 1);
     auto pass = [&](auto launch) {
         if (!CopyAndBind(P::Frame(), array, buffer, W, H)) return false;
-        launch();
-        return QN_CUDA_OK(cudaUnbindTexture(P::Frame()));
+        const bool launched = launch();
+        return QN_CUDA_OK(cudaUnbindTexture(P::Frame())) && launched;
     };
-    const bool ok = pass([&] { qnLaunch<P::kToYCbCr>(s.grid, s.block, 0, buffer, W, H); }) &&
-                    pass([&] { qnLaunch<P::kChromaColumn>(s.grid, s.block, 0, buffer, W, H, weight, blurRadius + 1); }) &&
-                    pass([&] { qnLaunch<P::kChromaRow>(s.grid, s.block, 0, buffer, W, H, weight, blurRadius + 1); }) &&
-                    pass([&] { qnLaunch<P::kFromYCbCr>(s.grid, s.block, 0, buffer, W, H); });
+    const bool ok = pass([&] { return Launch<P::kToYCbCr>(s, buffer, W, H); }) &&
+                    pass([&] { return Launch<P::kChromaColumn>(s, buffer, W, H, weight, blurRadius + 1); }) &&
+                    pass([&] { return Launch<P::kChromaRow>(s, buffer, W, H, weight, blurRadius + 1); }) &&
+                    pass([&] { return Launch<P::kFromYCbCr>(s, buffer, W, H); });
     return QN_CUDA_OK(cudaThreadSynchronize()) && ok;
 }
 
@@ -113,11 +94,9 @@ bool ContractMaskT(Px* buffer, cudaArray* array, int W, int H, int passes, int t
             ok = false;
             continue;
         }
-        if (i % 2 == 0)
-            qnLaunch<P::kContract4>(s.grid, s.block, 0, buffer, W, H, threshold);
-        else
-            qnLaunch<P::kContract8>(s.grid, s.block, 0, buffer, W, H, threshold);
-        ok = QN_CUDA_OK(cudaUnbindTexture(P::Frame())) && ok;
+        const bool launched = i % 2 == 0 ? Launch<P::kContract4>(s, buffer, W, H, threshold)
+                                         : Launch<P::kContract8>(s, buffer, W, H, threshold);
+        ok = QN_CUDA_OK(cudaUnbindTexture(P::Frame())) && launched && ok;
     }
     // A kernel that failed makes the frame wrong: report it.
     return QN_CUDA_OK(cudaThreadSynchronize()) && ok;
@@ -138,13 +117,12 @@ bool MaskBlurT(Px* buffer, cudaArray* array, cudaArray* array2, int W, int H, in
     auto pass = [&](auto launch) {
         if (!CopyAndBind(P::Work(), array2, buffer, W, H)) return false;
         workBound = true;
-        launch();
-        return true;
+        return launch();
     };
-    bool ok = pass([&] { qnLaunch<P::kInvertAlpha>(s.grid, s.block, 0, buffer, W, H); }) &&
-              pass([&] { qnLaunch<P::kAlphaColumn>(s.grid, s.block, 0, buffer, W, H, weight, blurRadius + 1); }) &&
-              pass([&] { qnLaunch<P::kAlphaRow>(s.grid, s.block, 0, buffer, W, H, weight, blurRadius + 1); }) &&
-              pass([&] { qnLaunch<P::kGrowSofter>(s.grid, s.block, 0, buffer, W, H, blurValue, blurThreshold); });
+    bool ok = pass([&] { return Launch<P::kInvertAlpha>(s, buffer, W, H); }) &&
+              pass([&] { return Launch<P::kAlphaColumn>(s, buffer, W, H, weight, blurRadius + 1); }) &&
+              pass([&] { return Launch<P::kAlphaRow>(s, buffer, W, H, weight, blurRadius + 1); }) &&
+              pass([&] { return Launch<P::kGrowSofter>(s, buffer, W, H, blurValue, blurThreshold); });
     ok = QN_CUDA_OK(cudaUnbindTexture(P::Frame())) && ok;
     if (workBound) ok = QN_CUDA_OK(cudaUnbindTexture(P::Work())) && ok;
     return QN_CUDA_OK(cudaThreadSynchronize()) && ok;
@@ -158,9 +136,11 @@ bool ImagingQNVCuda::ARGB64toBGRA64(uchar4* buffer, int W, int H) {
 bool ImagingQNVCuda::ARGB64toBGRA64_AE64bit(ushort4* buffer, int W, int H) {
     return Reorder<Passes<ushort4>::kToDevice>(buffer, W, H);
 }
-void ImagingQNVCuda::BGRA64toARGB64(uchar4* buffer, int W, int H) { Reorder<Passes<uchar4>::kToHost>(buffer, W, H); }
-void ImagingQNVCuda::BGRA64toARGB64_AE64bit(ushort4* buffer, int W, int H) {
-    Reorder<Passes<ushort4>::kToHost>(buffer, W, H);
+bool ImagingQNVCuda::BGRA64toARGB64(uchar4* buffer, int W, int H) {
+    return Reorder<Passes<uchar4>::kToHost>(buffer, W, H);
+}
+bool ImagingQNVCuda::BGRA64toARGB64_AE64bit(ushort4* buffer, int W, int H) {
+    return Reorder<Passes<ushort4>::kToHost>(buffer, W, H);
 }
 
 bool ImagingQNVCuda::ChromaBlur(uchar4* buffer, cudaArray* array, int W, int H, int blurRadius) {

@@ -6,8 +6,8 @@
 namespace gpu_pass {
 inline bool ToDevice(ImagingQNVCuda& im, uchar4* b, int w, int h) { return im.ARGB64toBGRA64(b, w, h); }
 inline bool ToDevice(ImagingQNVCuda& im, ushort4* b, int w, int h) { return im.ARGB64toBGRA64_AE64bit(b, w, h); }
-inline void ToHost(ImagingQNVCuda& im, uchar4* b, int w, int h) { im.BGRA64toARGB64(b, w, h); }
-inline void ToHost(ImagingQNVCuda& im, ushort4* b, int w, int h) { im.BGRA64toARGB64_AE64bit(b, w, h); }
+inline bool ToHost(ImagingQNVCuda& im, uchar4* b, int w, int h) { return im.BGRA64toARGB64(b, w, h); }
+inline bool ToHost(ImagingQNVCuda& im, ushort4* b, int w, int h) { return im.BGRA64toARGB64_AE64bit(b, w, h); }
 inline bool ChromaBlur(ImagingQNVCuda& im, uchar4* b, cudaArray* a, int w, int h, int r) {
     return im.ChromaBlur(b, a, w, h, r);
 }

@@ -7,17 +7,21 @@
 // so no thread sees another thread's result.
 #include "ImagingQnvCuda_kernel.h"
 
-texture<uchar4, 2, cudaReadModeElementType> texOrgDst;
-texture<uchar4, 2, cudaReadModeElementType> texCalcBuff;
-texture<uchar4, 2, cudaReadModeNormalizedFloat> texfOrgDst;
-texture<ushort4, 2, cudaReadModeElementType> texOrgDst_ushort;
-texture<ushort4, 2, cudaReadModeElementType> texCalcBuff_ushort;
+#include "KernelCommon.h"
+
+QN_TEXTURE texture<uchar4, 2, cudaReadModeElementType> texOrgDst;
+QN_TEXTURE texture<uchar4, 2, cudaReadModeElementType> texCalcBuff;
+QN_TEXTURE texture<uchar4, 2, cudaReadModeNormalizedFloat> texfOrgDst;
+QN_TEXTURE texture<ushort4, 2, cudaReadModeElementType> texOrgDst_ushort;
+QN_TEXTURE texture<ushort4, 2, cudaReadModeElementType> texCalcBuff_ushort;
 
 __constant__ float Res_weight[256];
 __constant__ float constI[256];
 __constant__ float constQ[256];
 
 namespace {
+
+using namespace qn_dev;
 
 template <class Px>
 struct Depth;
@@ -30,8 +34,8 @@ struct Depth<uchar4> {
     static constexpr float kChromaCentre = 127.5f;   // taken off when converting back
     static constexpr float kBackScale = 255.0f / 256.0f;
     static constexpr int kThresholdScale = 1;        // thresholds are given on the 8-bit scale
-    static const texture<uchar4, 2>& Frame() { return texOrgDst; }
-    static const texture<uchar4, 2>& Work() { return texCalcBuff; }
+    __device__ static const texture<uchar4, 2>& Frame() { return texOrgDst; }
+    __device__ static const texture<uchar4, 2>& Work() { return texCalcBuff; }
 };
 
 template <>
@@ -42,31 +46,14 @@ struct Depth<ushort4> {
     static constexpr float kChromaCentre = 32768.5f;
     static constexpr float kBackScale = 65535.0f / 65536.0f;
     static constexpr int kThresholdScale = 257;
-    static const texture<ushort4, 2>& Frame() { return texOrgDst_ushort; }
-    static const texture<ushort4, 2>& Work() { return texCalcBuff_ushort; }
+    __device__ static const texture<ushort4, 2>& Frame() { return texOrgDst_ushort; }
+    __device__ static const texture<ushort4, 2>& Work() { return texCalcBuff_ushort; }
 };
 
 // Limited to 0..max, then truncated toward zero.
 template <class Px>
 __device__ typename Depth<Px>::Channel ClampTrunc(float v) {
-    if (!(v > 0.0f)) return 0;
-    if (v > Depth<Px>::kMax) v = Depth<Px>::kMax;
-    return static_cast<typename Depth<Px>::Channel>(v);
-}
-
-struct Pos {
-    int x, y;
-};
-// The pixel of this thread, or false when it lies outside the image.
-__device__ bool PixelOf(int w, int h, Pos& p) {
-    p.x = static_cast<int>(blockIdx.x * blockDim.x + threadIdx.x);
-    p.y = static_cast<int>(blockIdx.y * blockDim.y + threadIdx.y);
-    return p.x < w && p.y < h;
-}
-
-template <class Px>
-__device__ Px Fetch(const texture<Px, 2>& tex, int x, int y) {
-    return tex2D(tex, static_cast<float>(x), static_cast<float>(y));
+    return static_cast<typename Depth<Px>::Channel>(qn_dev::ClampTrunc(v, Depth<Px>::kMax));
 }
 
 // ---- byte order ----
@@ -164,7 +151,7 @@ __device__ void Contract(Px* frame, int w, int h, int threshold) {
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) {
             if ((dx == 0 && dy == 0) || (!Eight && dx != 0 && dy != 0)) continue;
-            m = std::min(m, static_cast<float>(Fetch(tex, p.x + dx, p.y + dy).w));
+            m = Min(m, static_cast<float>(Fetch(tex, p.x + dx, p.y + dy).w));
         }
     Px c = Fetch(tex, p.x, p.y);
     const float t = static_cast<float>(threshold) * Depth<Px>::kThresholdScale;
@@ -194,7 +181,7 @@ __device__ void GrowSofter(Px* frame, int w, int h, int value, int threshold) {
     const float a0 = Fetch(Depth<Px>::Frame(), p.x, p.y).w;
     const float g = static_cast<float>(ClampTrunc<Px>(4.0f * b * b / kMax));
     const float k = g * (static_cast<float>(value) / 100.0f) / kMax;
-    const float v = std::max(k * a0 - static_cast<float>(threshold) * Depth<Px>::kThresholdScale, 0.0f);
+    const float v = Max(k * a0 - static_cast<float>(threshold) * Depth<Px>::kThresholdScale, 0.0f);
     c.w = ClampTrunc<Px>(a0 - v + 0.499f);
     frame[static_cast<std::size_t>(p.y) * w + p.x] = c;
 }

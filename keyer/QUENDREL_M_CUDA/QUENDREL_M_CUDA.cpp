@@ -7,10 +7,13 @@
 ReducedSize ReducedPlateSize(int32_t nW, int32_t nH) {
     constexpr float kLongSide = 320.0f;
     const float w = static_cast<float>(nW), h = static_cast<float>(nH);
+    // A thin frame keeps at least one pixel across: a plate of width or
+    // height 0 would leave the plate arrays without a size.
+    auto atLeastOne = [](int32_t v) { return v < 1 ? 1 : v; };
     if (nW >= nH) {
-        if (nW > 320) return {320, static_cast<int32_t>(h / w * kLongSide)};
+        if (nW > 320) return {320, atLeastOne(static_cast<int32_t>(h / w * kLongSide))};
     } else if (nH > 320) {
-        return {static_cast<int32_t>(kLongSide / (h / w)), 320};
+        return {atLeastOne(static_cast<int32_t>(kLongSide / (h / w))), 320};
     }
     return {nW, nH};
 }
@@ -25,30 +28,24 @@ std::size_t MemWidth(int32_t nextLine, int32_t width) {
     return (nextLine <= 0 || nextLine < width) ? Dim(width) : Dim(nextLine);
 }
 
-bool FreeLinear(unsigned char*& p) {
-    if (!QN_CUDA_OK(cudaFree(p))) return false;
-    p = nullptr;
+bool MallocArray(CQUENDREL_M_CUDA& lib, cudaArray*& a, const cudaChannelFormatDesc& desc, std::size_t w,
+                 std::size_t h) {
+    if (!QN_CUDA_OK(cudaMallocArray(&a, &desc, w, h, 0))) return false;
+    lib.TrackArray(a, w, h, static_cast<std::size_t>(desc.x + desc.y + desc.z + desc.w) / 8);
     return true;
 }
 
-bool FreeArray(cudaArray*& a) {
-    if (!QN_CUDA_OK(cudaFreeArray(a))) return false;
-    a = nullptr;
-    return true;
-}
-
-bool MallocArrays(CUDA_BUFFER_Param* b, const cudaChannelFormatDesc& frame) {
+bool MallocArrays(CQUENDREL_M_CUDA& lib, CUDA_BUFFER_Param* b, const cudaChannelFormatDesc& frame) {
     const ReducedSize r = ReducedPlateSize(b->nW, b->nH);
     const std::size_t W = Dim(b->nW), H = Dim(b->nH);
-    return QN_CUDA_OK(cudaMallocArray(&b->pBuf_device, &frame, W, H, 0)) &&
-           QN_CUDA_OK(cudaMallocArray(&b->pBuf_device2, &frame, W, H, 0)) &&
-           QN_CUDA_OK(cudaMallocArray(&b->pBufColumn_device, &g_ChannelDescUchar4, Dim(r.w), H, 0)) &&
-           QN_CUDA_OK(cudaMallocArray(&b->pBufReduced_device, &g_ChannelDescUchar4, Dim(r.w), Dim(r.h), 0));
+    return MallocArray(lib, b->pBuf_device, frame, W, H) && MallocArray(lib, b->pBuf_device2, frame, W, H) &&
+           MallocArray(lib, b->pBufColumn_device, g_ChannelDescUchar4, Dim(r.w), H) &&
+           MallocArray(lib, b->pBufReduced_device, g_ChannelDescUchar4, Dim(r.w), Dim(r.h));
 }
 
-bool FreeArrays(CUDA_BUFFER_Param* b) {
-    return FreeArray(b->pBuf_device) && FreeArray(b->pBuf_device2) && FreeArray(b->pBufColumn_device) &&
-           FreeArray(b->pBufReduced_device);
+bool FreeArrays(CQUENDREL_M_CUDA& lib, CUDA_BUFFER_Param* b) {
+    return lib.FreeArray(b->pBuf_device) && lib.FreeArray(b->pBuf_device2) && lib.FreeArray(b->pBufColumn_device) &&
+           lib.FreeArray(b->pBufReduced_device);
 }
 
 // Byte counts are computed in size_t: a frame large enough to overflow 32 bits
@@ -64,6 +61,7 @@ bool Initialize(CQUENDREL_M_CUDA& lib, CUDA_BUFFER_Param* b, std::size_t pixelBy
                                  H * MemWidth(b->nNextLineOut, b->nW) * pixelBytes, W * H * pixelBytes,
                                  W * H * pixelBytes, H * Dim(r.w) * plateBytes};
     cudaArray** const arrays[] = {&b->pBuf_device, &b->pBuf_device2, &b->pBufColumn_device, &b->pBufReduced_device};
+    lib.RetryUnfreed();
     // Whatever the block held before has been finalized; its pointers are overwritten.
     for (unsigned char** p : linear) *p = nullptr;
     for (cudaArray** a : arrays) *a = nullptr;
@@ -73,6 +71,7 @@ bool Initialize(CQUENDREL_M_CUDA& lib, CUDA_BUFFER_Param* b, std::size_t pixelBy
         void* p = nullptr;
         ok = QN_CUDA_OK(cudaMalloc(&p, sizes[i]));
         *linear[i] = static_cast<unsigned char*>(p);
+        if (ok) lib.TrackLinear(p, sizes[i]);
         ok = ok && QN_CUDA_OK(cudaMemset(p, 0, sizes[i]));
     }
     if (ok) ok = (lib.*makeArrays)(b);
@@ -81,9 +80,9 @@ bool Initialize(CQUENDREL_M_CUDA& lib, CUDA_BUFFER_Param* b, std::size_t pixelBy
     return ok;
 }
 
-bool Finalize(CUDA_BUFFER_Param* b) {
-    return FreeLinear(b->pOrg_device) && FreeLinear(b->pDst_device) && FreeLinear(b->pOrgDst_device) &&
-           FreeLinear(b->pBGColor_device) && FreeLinear(b->pBGColorBuf_device) && FreeArrays(b);
+bool Finalize(CQUENDREL_M_CUDA& lib, CUDA_BUFFER_Param* b) {
+    return lib.FreeLinear(b->pOrg_device) && lib.FreeLinear(b->pDst_device) && lib.FreeLinear(b->pOrgDst_device) &&
+           lib.FreeLinear(b->pBGColor_device) && lib.FreeLinear(b->pBGColorBuf_device) && FreeArrays(lib, b);
 }
 
 }  // namespace
@@ -101,14 +100,14 @@ bool CQUENDREL_M_CUDA::InitializeCuda(CUDA_BUFFER_Param* b) {
 bool CQUENDREL_M_CUDA::InitializeCuda_AE64bit(CUDA_BUFFER_Param* b) {
     return Initialize(*this, b, 8, &CQUENDREL_M_CUDA::mallocTextureMemory_AE64bit);
 }
-bool CQUENDREL_M_CUDA::FinalizeCuda(CUDA_BUFFER_Param* b) { return Finalize(b); }
-bool CQUENDREL_M_CUDA::FinalizeCuda_AE64bit(CUDA_BUFFER_Param* b) { return Finalize(b); }
-bool CQUENDREL_M_CUDA::mallocTextureMemory(CUDA_BUFFER_Param* b) { return MallocArrays(b, g_ChannelDescUchar4); }
+bool CQUENDREL_M_CUDA::FinalizeCuda(CUDA_BUFFER_Param* b) { return Finalize(*this, b); }
+bool CQUENDREL_M_CUDA::FinalizeCuda_AE64bit(CUDA_BUFFER_Param* b) { return Finalize(*this, b); }
+bool CQUENDREL_M_CUDA::mallocTextureMemory(CUDA_BUFFER_Param* b) { return MallocArrays(*this, b, g_ChannelDescUchar4); }
 bool CQUENDREL_M_CUDA::mallocTextureMemory_AE64bit(CUDA_BUFFER_Param* b) {
-    return MallocArrays(b, g_ChannelDescUshort4);
+    return MallocArrays(*this, b, g_ChannelDescUshort4);
 }
-bool CQUENDREL_M_CUDA::freeTextureMemory(CUDA_BUFFER_Param* b) { return FreeArrays(b); }
-bool CQUENDREL_M_CUDA::freeTextureMemory_AE64bit(CUDA_BUFFER_Param* b) { return FreeArrays(b); }
+bool CQUENDREL_M_CUDA::freeTextureMemory(CUDA_BUFFER_Param* b) { return FreeArrays(*this, b); }
+bool CQUENDREL_M_CUDA::freeTextureMemory_AE64bit(CUDA_BUFFER_Param* b) { return FreeArrays(*this, b); }
 bool CQUENDREL_M_CUDA::RemallocTextureMemory(CUDA_BUFFER_Param* b) {
     return freeTextureMemory(b) && mallocTextureMemory(b);
 }
@@ -116,14 +115,96 @@ bool CQUENDREL_M_CUDA::RemallocTextureMemory_AE64bit(CUDA_BUFFER_Param* b) {
     return freeTextureMemory_AE64bit(b) && mallocTextureMemory_AE64bit(b);
 }
 
-void CQUENDREL_M_CUDA::ReleaseLeftovers(CUDA_BUFFER_Param* b) {
+void CQUENDREL_M_CUDA::TrackLinear(const void* p, std::size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tracked_[p] = Extent{bytes, 0, 0, 0};
+}
+void CQUENDREL_M_CUDA::TrackArray(const cudaArray* a, std::size_t w, std::size_t h, std::size_t element) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tracked_[a] = Extent{w * h * element, w, h, element};
+}
+void CQUENDREL_M_CUDA::Untrack(const void* p) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tracked_.erase(p);
+}
+
+bool CQUENDREL_M_CUDA::FreeLinear(unsigned char*& p) {
+    if (!QN_CUDA_OK(cudaFree(p))) return false;
+    Untrack(p);
+    p = nullptr;
+    return true;
+}
+bool CQUENDREL_M_CUDA::FreeArray(cudaArray*& a) {
+    if (!QN_CUDA_OK(cudaFreeArray(a))) return false;
+    Untrack(a);
+    a = nullptr;
+    return true;
+}
+
+bool CQUENDREL_M_CUDA::Serves(const CUDA_BUFFER_Param& b, int32_t W, int32_t H, std::size_t pixelBytes) const {
+    if (W <= 0 || H <= 0 || b.nW != W || b.nH != H) return false;
+    const ReducedSize r = ReducedPlateSize(W, H);
+    const std::size_t w = Dim(W), h = Dim(H), frame = w * h * pixelBytes;
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto linear = [&](const void* p, std::size_t bytes) {
+        auto it = tracked_.find(p);
+        return p && it != tracked_.end() && it->second.w == 0 && it->second.bytes >= bytes;
+    };
+    auto array = [&](const cudaArray* a, std::size_t aw, std::size_t ah, std::size_t element) {
+        auto it = tracked_.find(a);
+        return a && it != tracked_.end() && it->second.w == aw && it->second.h == ah && it->second.element == element;
+    };
+    return linear(b.pOrgDst_device, frame) && linear(b.pBGColor_device, frame) &&
+           linear(b.pBGColorBuf_device, h * Dim(r.w) * 4) && array(b.pBuf_device, w, h, pixelBytes) &&
+           array(b.pBuf_device2, w, h, pixelBytes) && array(b.pBufColumn_device, Dim(r.w), h, 4) &&
+           array(b.pBufReduced_device, Dim(r.w), Dim(r.h), 4);
+}
+
+void CQUENDREL_M_CUDA::RetryUnfreed() {
+    std::vector<void*> linear;
+    std::vector<cudaArray*> arrays;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        linear.swap(unfreedLinear_);
+        arrays.swap(unfreedArrays_);
+    }
+    for (void* p : linear) {
+        unsigned char* q = static_cast<unsigned char*>(p);
+        if (!FreeLinear(q)) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            unfreedLinear_.push_back(p);
+        }
+    }
+    for (cudaArray* a : arrays) {
+        cudaArray* q = a;
+        if (!FreeArray(q)) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            unfreedArrays_.push_back(a);
+        }
+    }
+}
+
+std::size_t CQUENDREL_M_CUDA::UnfreedCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return unfreedLinear_.size() + unfreedArrays_.size();
+}
+
+bool CQUENDREL_M_CUDA::ReleaseLeftovers(CUDA_BUFFER_Param* b) {
+    RetryUnfreed();
     for (unsigned char** p : {&b->pOrg_device, &b->pDst_device, &b->pOrgDst_device, &b->pBGColor_device,
                               &b->pBGColorBuf_device}) {
-        if (*p) cudaFree(*p);
+        if (*p && !FreeLinear(*p)) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            unfreedLinear_.push_back(*p);
+        }
         *p = nullptr;
     }
     for (cudaArray** a : {&b->pBuf_device, &b->pBuf_device2, &b->pBufColumn_device, &b->pBufReduced_device}) {
-        if (*a) cudaFreeArray(*a);
+        if (*a && !FreeArray(*a)) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            unfreedArrays_.push_back(*a);
+        }
         *a = nullptr;
     }
+    return UnfreedCount() == 0;
 }

@@ -4,7 +4,13 @@
 #pragma once
 #include "CudaBufferParam.h"
 #include "CudaCommonBase.h"
+#include "ComposeCudaParam.h"
 #include "ImagingQnvCuda.h"
+
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <vector>
 
 class CQUENDREL_M_CUDA : public CudaCommonBase {
 public:
@@ -30,11 +36,50 @@ public:
     bool RemallocTextureMemory(CUDA_BUFFER_Param* b);
     bool RemallocTextureMemory_AE64bit(CUDA_BUFFER_Param* b);
 
-    // Frees whatever device memory the block still holds, ignoring failures,
-    // before the block itself is given up.
-    void ReleaseLeftovers(CUDA_BUFFER_Param* b);
+    // Frees whatever device memory the block still holds before the block
+    // itself is given up, and clears its pointers. A free that fails is kept
+    // on a list and tried again by every later call (and by Initialize), so
+    // no allocation is ever forgotten. True when nothing is left over.
+    bool ReleaseLeftovers(CUDA_BUFFER_Param* b);
+    // Device allocations whose free failed and that are still to be retried.
+    std::size_t UnfreedCount() const;
+    void RetryUnfreed();
+
+    // True when the block holds every buffer a W x H frame of pixelBytes a
+    // pixel needs, as this object allocated them: the frame pipeline runs only
+    // on such a block.
+    bool Serves(const CUDA_BUFFER_Param& b, int32_t W, int32_t H, std::size_t pixelBytes) const;
+
+    // Bookkeeping of what this object allocated (bytes of a linear buffer;
+    // width, height and element size of an array).
+    void TrackLinear(const void* p, std::size_t bytes);
+    void TrackArray(const cudaArray* a, std::size_t w, std::size_t h, std::size_t element);
+    void Untrack(const void* p);
+    bool FreeLinear(unsigned char*& p);
+    bool FreeArray(cudaArray*& a);
+
+    // The key of one GPU frame: upload, pre-blur, key (with the plate key
+    // when deleteIrregular), contraction, mask blur, download. False on any
+    // failure, with nothing written to the host destination.
+    bool MakeMask32bitGreen(COMPOSE_GREEN_CUDA_Param* p, void* context, bool deleteIrregular);
+    bool MakeMask64bitGreen_AE(COMPOSE_GREEN_CUDA_Param* p, void* context, bool deleteIrregular);
+    bool MakeMask32bitBlue(COMPOSE_BLUE_CUDA_Param* p, void* context, bool deleteIrregular);
+    bool MakeMask64bitBlue_AE(COMPOSE_BLUE_CUDA_Param* p, void* context, bool deleteIrregular);
+    // Host pixels into pOrgDst_device, reordered (and, at 16 bits, rescaled)
+    // for the device. False for a padded host row or a failed copy.
+    bool memcpyAEtoCUDA(const void* host, const CUDA_BUFFER_Param& view);
+    bool memcpyAEtoCUDA_64bit(const void* host, const CUDA_BUFFER_Param& view);
 
     ImagingQNVCuda* quendrel;  // the launch layer; null only if its allocation failed
+
+private:
+    struct Extent {
+        std::size_t bytes, w, h, element;
+    };
+    mutable std::mutex mutex_;
+    std::map<const void*, Extent> tracked_;
+    std::vector<void*> unfreedLinear_;
+    std::vector<cudaArray*> unfreedArrays_;
 };
 
 extern CQUENDREL_M_CUDA g_QuendrelCuda;

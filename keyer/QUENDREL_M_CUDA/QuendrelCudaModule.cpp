@@ -24,9 +24,10 @@ void** RegisterModule(const qnFatBinary& binary, void** (&handle), void (*unregi
 }
 
 template <class T, int dim, cudaTextureReadMode mode>
-void InitTexture(texture<T, dim, mode>& tex, const cudaChannelFormatDesc& desc) {
+void InitTexture(texture<T, dim, mode>& tex, const cudaChannelFormatDesc& desc,
+                 cudaTextureFilterMode filter = cudaFilterModePoint) {
     tex.normalized = 0;
-    tex.filterMode = cudaFilterModePoint;
+    tex.filterMode = filter;
     tex.addressMode[0] = tex.addressMode[1] = tex.addressMode[2] = cudaAddressModeClamp;
     tex.channelDesc = desc;
 }
@@ -34,7 +35,9 @@ void InitTexture(texture<T, dim, mode>& tex, const cudaChannelFormatDesc& desc) 
 using Registration = void (*)(void** module);
 #define QN_KERNEL(name, usesBarriers) [](void** m) { qnRegisterKernel<&name>(m, #name, usesBarriers); }
 
-// The kernels in the module's order; they are registered from the last back to the first.
+// The kernels in the module's order (the passes around the key, the plate,
+// the green and then the blue key); they are registered from the last back to
+// the first.
 const Registration kKernels[] = {
     QN_KERNEL(argb64_to_bgra64_kernel, true),
     QN_KERNEL(argb64_to_bgra64_AE64bit_kernel, true),
@@ -60,6 +63,26 @@ const Registration kKernels[] = {
     QN_KERNEL(averageblur_alpha_column_texture_kernel_64bit, false),
     QN_KERNEL(averageblur_alpha_row_texture_kernel_64bit, false),
     QN_KERNEL(inner_grow_softer_kernel_64bit, false),
+    QN_KERNEL(Laplacian8_Kernel_Texture, false),
+    QN_KERNEL(ExtractBack_Kernel, false),
+    QN_KERNEL(RemoveLap_Kernel, false),
+    QN_KERNEL(ContractBack_Kernel_Texture, false),
+    QN_KERNEL(ExpandBack_Kernel_Texture, false),
+    QN_KERNEL(Resize_Row_Down_Kernel_Texture, false),
+    QN_KERNEL(Resize_Row_Down_Kernel_Texture64to32, false),
+    QN_KERNEL(Resize_Row_Up_Kernel_Texture, false),
+    QN_KERNEL(Resize_Column_Down_Kernel_Texture, false),
+    QN_KERNEL(Resize_Column_Up_Kernel_Texture, false),
+    QN_KERNEL(Resize_Up_Kernel_Texture, false),
+    QN_KERNEL(Resize_Up_Kernel_Texture32to64, false),
+    QN_KERNEL(MakeMask_Kernel_V32_mod, false),
+    QN_KERNEL(MakeMask_Kernel_V32_mod_AE64bit, false),
+    QN_KERNEL(MakeMask_Kernel_RemoveIrregular_V32, false),
+    QN_KERNEL(MakeMask_Kernel_RemoveIrregular_V32_AE64bit, false),
+    QN_KERNEL(MakeMask_Blue_Kernel_V32, false),
+    QN_KERNEL(MakeMask_Blue_Kernel_V32_64bit, false),
+    QN_KERNEL(MakeMask_Blue_RemoveIrregular_Kernel_V32, false),
+    QN_KERNEL(MakeMask_Blue_RemoveIrregular_Kernel_V32_64bit, false),
 };
 #undef QN_KERNEL
 
@@ -75,7 +98,7 @@ struct ModuleRegistration {
         g_ChannelDescUchar4 = cudaCreateChannelDesc(8, 8, 8, 8, cudaChannelFormatKindUnsigned);
         InitTexture(texOrgDst, g_ChannelDescUchar4);
         InitTexture(texCalcBuff, g_ChannelDescUchar4);
-        InitTexture(texfOrgDst, g_ChannelDescUchar4);
+        InitTexture(texfOrgDst, g_ChannelDescUchar4, cudaFilterModeLinear);  // the bilinear enlargement
         g_ChannelDescUshort4 = cudaCreateChannelDesc(16, 16, 16, 16, cudaChannelFormatKindUnsigned);
         InitTexture(texOrgDst_ushort, g_ChannelDescUshort4);
         InitTexture(texCalcBuff_ushort, g_ChannelDescUshort4);

@@ -177,7 +177,7 @@ struct KernelStub<K> {
     static_assert((std::is_trivially_copyable_v<std::remove_cvref_t<A>> && ...),
                   "kernel arguments are copied byte for byte");
 
-    static void HostStub(A... a) {
+    static cudaError_t HostStub(A... a) {
         std::size_t offset = 0;
         auto setup = [&offset](const auto& v) {
             offset = AlignUp(offset, alignof(decltype(v)));
@@ -185,7 +185,7 @@ struct KernelStub<K> {
             offset += sizeof v;
         };
         (setup(a), ...);
-        cudaLaunch(StubAddress());
+        return cudaLaunch(StubAddress());
     }
     static const void* StubAddress() { return reinterpret_cast<const void*>(&HostStub); }
 
@@ -206,11 +206,15 @@ struct KernelStub<K> {
 
 }  // namespace qn_cuda
 
-// `kernel<<<grid, block, shared>>>(args...)`: configure, then call the host stub.
+// `kernel<<<grid, block, shared>>>(args...)`: configure, then call the host
+// stub. A launch that cannot start (a refused configuration, no device, an
+// unregistered kernel) is reported here, as cudaGetLastError reports it right
+// after a real launch; faults inside the kernel come with the next synchronisation.
 template <auto K, class... T>
-void qnLaunch(dim3 grid, dim3 block, std::size_t sharedBytes, T&&... args) {
-    if (cudaConfigureCall(grid, block, sharedBytes) == cudaSuccess)
-        qn_cuda::KernelStub<K>::HostStub(std::forward<T>(args)...);
+cudaError_t qnLaunch(dim3 grid, dim3 block, std::size_t sharedBytes, T&&... args) {
+    const cudaError_t e = cudaConfigureCall(grid, block, sharedBytes);
+    if (e != cudaSuccess) return e;
+    return qn_cuda::KernelStub<K>::HostStub(std::forward<T>(args)...);
 }
 
 // ---- registration of embedded device code ----
@@ -237,7 +241,7 @@ void qnRegisterKernel(void** module, const char* name, bool usesBarriers = false
 // ---- device code built-ins ----
 #define __global__
 #define __host__
-#define __device__ inline
+#define __device__
 #define __forceinline__ __attribute__((always_inline))
 #define __constant__
 // One instance per worker thread of the launch; a worker runs its blocks one
@@ -332,3 +336,18 @@ inline float __logf(float a) { return std::log(a); }
 inline float __log2f(float a) { return std::log2(a); }
 inline float __powf(float a, float b) { return std::pow(a, b); }
 inline float __saturatef(float a) { return a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a); }
+
+// Float to integer as the hardware converts in device code: toward zero,
+// saturating at the ends of the type, NaN giving 0. (A plain cast of an
+// out-of-range float is undefined on the host, so device code uses these.)
+inline int __float2int_rz(float v) {
+    if (v != v) return 0;
+    if (v >= 2147483648.0f) return 2147483647;
+    if (v <= -2147483648.0f) return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+inline unsigned int __float2uint_rz(float v) {
+    if (!(v > 0.0f)) return 0u;  // negative or NaN
+    if (v >= 4294967296.0f) return 4294967295u;
+    return static_cast<unsigned int>(v);
+}

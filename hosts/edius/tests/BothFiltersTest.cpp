@@ -14,12 +14,6 @@ struct Expected {
     std::uint32_t blobSize;
 };
 
-bool Offers(IUnknown* object, const IID& iid) {
-    void* p = nullptr;
-    if (FAILED(object->QueryInterface(iid, &p))) return false;
-    static_cast<IUnknown*>(p)->Release();
-    return true;
-}
 }  // namespace
 
 TEST(BothEdiusFilters, RegisterSideBySideAndGiveEverythingBack) {

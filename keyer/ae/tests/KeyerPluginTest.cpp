@@ -81,10 +81,18 @@ TEST_P(Lifecycle, SetUpParamsUiRenderSetDownLeaveNothingBehind) {
     UseScreenKey(*e, c.build->screen);
     AeWorld in(AeWorld::Format::Argb32, 12, 9), out(AeWorld::Format::Argb32, 12, 9);
     FillFrame(in, c.build->screen);
+    const std::size_t launches = qn_cuda::CallCount(qn_cuda::Call::Launch);
     EXPECT_EQ(e->Render(in, out), 0);
-    EXPECT_EQ(FirstDifference(Pixels<PF_Pixel>(out), Reference<PF_Pixel>(*e, c.build->screen, in, DefaultKey(c.build->screen), {})), -1);
-    // The GPU path is not in yet on this device: the frame fell back to the CPU and the GPU is off for good.
-    EXPECT_EQ(Globals(*e).bCudaReady, 0);
+    if (!c.device) {
+        EXPECT_EQ(FirstDifference(Pixels<PF_Pixel>(out), Reference<PF_Pixel>(*e, c.build->screen, in, DefaultKey(c.build->screen), {})), -1);
+    } else {
+        // Keyed on the device (by the GPU's own rules, which differ from the
+        // CPU's against a plate), and the GPU stays on. Premiere Pro keeps no
+        // device memory between frames, After Effects keeps its buffers.
+        EXPECT_GT(qn_cuda::CallCount(qn_cuda::Call::Launch), launches);
+        EXPECT_EQ(qn_cuda::LiveDeviceBytes() > 0, !premiere);
+    }
+    EXPECT_EQ(Globals(*e).bCudaReady, c.device ? 1 : 0);
     ShutDown(*e);
     EXPECT_TRUE(e->Messages().size() == 1u);
 }

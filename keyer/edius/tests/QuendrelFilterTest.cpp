@@ -30,12 +30,6 @@ struct Record {
 static_assert(sizeof(Record) == 88);
 const Record kDefaults{kVersion, 0, 0, 0, 0, 0, 1, 100, 0, 100, 0, 1, 0, 2, 10, 0, 2, 50, 0, 0, 20, 20, 0, 33, 1};
 
-bool Offers(IUnknown* object, const IID& iid) {
-    void* p = nullptr;
-    if (FAILED(object->QueryInterface(iid, &p))) return false;
-    static_cast<IUnknown*>(p)->Release();
-    return true;
-}
 
 class QuendrelHost : public ::testing::Test {
 protected:
@@ -56,14 +50,6 @@ protected:
         FilterInstance instance(host, blob);
         blob->Release();
         return instance;
-    }
-    std::vector<std::string> Boxes() const {
-        std::vector<std::string> texts;
-        for (const auto& b : qnwin::MessageBoxes()) {
-            EXPECT_EQ(b.caption, "QNV plug-in");
-            texts.push_back(b.text);
-        }
-        return texts;
     }
     EdiusHost host;
     int baseline_ = 0;
@@ -219,11 +205,6 @@ TEST_F(QuendrelHost, RegistersItsInformationThroughTheFirstRegistrar) {
 }
 
 TEST_F(QuendrelHost, BlobsLoadAsTheirRecordOrTheDefaults) {
-    auto withVersion = [](std::uint32_t version, std::size_t size) {
-        std::vector<std::uint8_t> bytes(size, 0x07);
-        std::memcpy(bytes.data(), &version, std::min<std::size_t>(4, size));
-        return bytes;
-    };
     Record stored{kVersion, 1, 10, 20, 30, 0, 0, 80, 10, 90, 1, 3, 1, 4, 20, 1, 9, 60, -10, 25, 30, 40, 50, 70, 0};
     std::vector<std::uint8_t> longer = BytesOf(stored);
     longer.resize(longer.size() + 2, 0xEE);
@@ -240,13 +221,13 @@ TEST_F(QuendrelHost, BlobsLoadAsTheirRecordOrTheDefaults) {
     const Case cases[] = {
         {"no blob", true, {}, kDefaults},
         {"0 bytes", false, {}, kDefaults},
-        {"3 bytes", false, withVersion(kVersion, 3), kDefaults},
-        {"4 bytes", false, withVersion(kVersion, 4), kDefaults},
-        {"87 bytes", false, withVersion(kVersion, 87), kDefaults},
+        {"3 bytes", false, BlobWithVersion(kVersion, 3), kDefaults},
+        {"4 bytes", false, BlobWithVersion(kVersion, 4), kDefaults},
+        {"87 bytes", false, BlobWithVersion(kVersion, 87), kDefaults},
         {"88 bytes", false, BytesOf(stored), stored},
         {"90 bytes", false, longer, stored},
-        {"an alpha-matte blob", false, withVersion(0x00010014, 36), kDefaults},
-        {"another version", false, withVersion(0x00010001, 88), kDefaults},
+        {"an alpha-matte blob", false, BlobWithVersion(0x00010014, 36), kDefaults},
+        {"another version", false, BlobWithVersion(0x00010001, 88), kDefaults},
         {"values out of range", false, BytesOf(wild), clamped},
     };
     for (const Case& c : cases) {
@@ -301,7 +282,7 @@ TEST_F(QuendrelHost, KeyedFramesEqualTheReference) {
         Reference(source, expected, c);
         EXPECT_EQ(destination->Bytes(), expected->Bytes()) << c.name;
         EXPECT_EQ(destination->AlphaBytes(), expected->AlphaBytes()) << c.name;
-        EXPECT_TRUE(Boxes().empty()) << c.name;
+        EXPECT_TRUE(PluginErrorTexts().empty()) << c.name;
         source->Release();
         destination->Release();
         expected->Release();
@@ -349,7 +330,7 @@ TEST_F(QuendrelHost, TenBitFramesAreRefusedWithAMessage) {
     HostVideoFrame* source = HostVideoFrame::Create({W, H, 10, 0, true}, 0x40);
     HostVideoFrame* destination = HostVideoFrame::Create({W, H, 10, 0, true}, 0x11);
     EXPECT_EQ(instance.Render(source, destination, {0, 0, W, H}), S_OK);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"QUENDREL keys 8-bit frames only."});
+    EXPECT_EQ(PluginErrorTexts(), std::vector<std::string>{"QUENDREL keys 8-bit frames only."});
     EXPECT_EQ(destination->Bytes(), std::vector<std::uint8_t>(destination->Bytes().size(), 0x11));
     EXPECT_EQ(destination->AlphaBytes(), std::vector<std::uint8_t>(destination->AlphaBytes().size(), 0x11));
     source->Release();
@@ -377,7 +358,7 @@ TEST_F(QuendrelHost, SourceViewIsTheHostsCopy) {
     FilterInstance other = Instance(r);
     host.FailService(IID_ICtsPixCopy);
     other.Render(source, destination, {0, 0, W, H});
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Failed to Copy.", "Failed to GetPixCopy."}));
+    EXPECT_EQ(PluginErrorTexts(), (std::vector<std::string>{"Failed to Copy.", "Failed to GetPixCopy."}));
     source->Release();
     destination->Release();
 }

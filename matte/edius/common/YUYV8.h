@@ -12,7 +12,14 @@
 
 namespace yuyv {
 
-inline std::uint8_t Clamp255(std::int32_t v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
+// n / d clamped to 0..255, for d > 0, the division truncating toward zero: a
+// negative n gives 0 or a negative quotient, both clamped to 0, so only n >= 0 is
+// divided, and unsigned (the cheaper division by a constant).
+template <std::uint32_t d>
+inline std::uint8_t DivClamp255(std::int32_t n) {
+    if (n < 0) return 0;
+    return static_cast<std::uint8_t>(std::min<std::uint32_t>(static_cast<std::uint32_t>(n) / d, 255));
+}
 
 // Y0 U Y1 V → B G R A B G R A, alpha 255. Division truncates toward zero.
 inline void PairToBgra(const std::uint8_t* yuyv, std::uint8_t* bgra) {
@@ -22,9 +29,9 @@ inline void PairToBgra(const std::uint8_t* yuyv, std::uint8_t* bgra) {
     const std::int32_t r = -1581 * u + 483480 * v - 66694944;
     for (int i = 0; i < 2; ++i) {
         const std::int32_t y = 313242 * yuyv[2 * i];
-        bgra[4 * i + 0] = Clamp255((y + b) / 270248);
-        bgra[4 * i + 1] = Clamp255((y + g) / 270248);
-        bgra[4 * i + 2] = Clamp255((y + r) / 270248);
+        bgra[4 * i + 0] = DivClamp255<270248>(y + b);
+        bgra[4 * i + 1] = DivClamp255<270248>(y + g);
+        bgra[4 * i + 2] = DivClamp255<270248>(y + r);
         bgra[4 * i + 3] = 255;
     }
 }
@@ -33,10 +40,10 @@ inline void PairToBgra(const std::uint8_t* yuyv, std::uint8_t* bgra) {
 inline void BgraToPair(const std::uint8_t* bgra, std::uint8_t* yuyv) {
     const std::int32_t b0 = bgra[0], g0 = bgra[1], r0 = bgra[2];
     const std::int32_t b1 = bgra[4], g1 = bgra[5], r1 = bgra[6];
-    yuyv[0] = static_cast<std::uint8_t>(std::min((16 * b0 + 157 * g0 + 47 * r0 + 4080) / 255, 255));
-    yuyv[1] = Clamp255((112 * (b0 + b1) - 86 * (g0 + g1) - 26 * (r0 + r1) + 65280) / 510);
-    yuyv[2] = static_cast<std::uint8_t>(std::min((16 * b1 + 157 * g1 + 47 * r1 + 4080) / 255, 255));
-    yuyv[3] = Clamp255((112 * (r0 + r1) - 102 * (g0 + g1) - 10 * (b0 + b1) + 65280) / 510);
+    yuyv[0] = DivClamp255<255>(16 * b0 + 157 * g0 + 47 * r0 + 4080);
+    yuyv[1] = DivClamp255<510>(112 * (b0 + b1) - 86 * (g0 + g1) - 26 * (r0 + r1) + 65280);
+    yuyv[2] = DivClamp255<255>(16 * b1 + 157 * g1 + 47 * r1 + 4080);
+    yuyv[3] = DivClamp255<510>(112 * (r0 + r1) - 102 * (g0 + g1) - 10 * (b0 + b1) + 65280);
 }
 
 // An alpha sample of 4096 or more is opaque.

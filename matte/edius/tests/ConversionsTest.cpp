@@ -42,6 +42,26 @@ TEST(Yuyv8, PairsToBgraAndBack) {
     }
 }
 
+// Every 4:2:2 sample triple, against the formulas written out in signed arithmetic.
+TEST(Yuyv8, EveryPairConvertsAsTheFormulasSay) {
+    auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+    for (int u = 0; u < 256; ++u)
+        for (int v = 0; v < 256; ++v)
+            for (int y = 0; y < 256; ++y) {
+                const std::uint8_t pair[4] = {static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(u), 0,
+                                              static_cast<std::uint8_t>(v)};
+                std::uint8_t bgra[8];
+                yuyv::PairToBgra(pair, bgra);
+                const int b = clamp((313242 * y + 570639 * u + 1020 * v - 78184224) / 270248);
+                const int g = clamp((313242 * y - 57681 * u - 144840 * v + 20910816) / 270248);
+                const int r = clamp((313242 * y - 1581 * u + 483480 * v - 66694944) / 270248);
+                if (bgra[0] != b || bgra[1] != g || bgra[2] != r) {
+                    ADD_FAILURE() << "Y " << y << " U " << u << " V " << v;
+                    return;
+                }
+            }
+}
+
 TEST(Yuyv8, AlphaSamples) {
     EXPECT_EQ(yuyv::AlphaOfSample(0), 0);
     EXPECT_EQ(yuyv::AlphaOfSample(4079), 254);

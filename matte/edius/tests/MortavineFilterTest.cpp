@@ -18,12 +18,6 @@ struct Record {
 static_assert(sizeof(Record) == 36);
 const Record kDefaults{kVersion, 0, 0, 0, 0, 0, 0, 90, 127, 50, 1, 16};
 
-bool Offers(IUnknown* object, const IID& iid) {
-    void* p = nullptr;
-    if (FAILED(object->QueryInterface(iid, &p))) return false;
-    static_cast<IUnknown*>(p)->Release();
-    return true;
-}
 
 class MortavineHost : public ::testing::Test {
 protected:
@@ -82,16 +76,11 @@ TEST_F(MortavineHost, OnlyInstancesOfferRendererAndVideoFilter) {
 }
 
 TEST_F(MortavineHost, BlobsLoadAsTheirRecordOrTheDefaults) {
-    auto withVersion = [](std::uint32_t version, std::size_t size) {
-        std::vector<std::uint8_t> bytes(size, 0x07);
-        std::memcpy(bytes.data(), &version, std::min<std::size_t>(4, size));
-        return bytes;
-    };
     Record stored{kVersion, 1, 1, 10, 20, 30, 0, 40, 200, 7, 3, 32};
     std::vector<std::uint8_t> longer = BytesOf(stored);
     longer.push_back(0xEE);
     Record wild{kVersion, 7, -3, 1, 2, 3, 0x5A, 101, 256, -1, 0, 65};
-    std::vector<std::uint8_t> keyerBlob = withVersion(0x00010000, 88);
+    std::vector<std::uint8_t> keyerBlob = BlobWithVersion(0x00010000, 88);
 
     struct Case {
         const char* name;
@@ -102,9 +91,9 @@ TEST_F(MortavineHost, BlobsLoadAsTheirRecordOrTheDefaults) {
     const Case cases[] = {
         {"no blob", true, {}, kDefaults},
         {"0 bytes", false, {}, kDefaults},
-        {"3 bytes", false, withVersion(kVersion, 3), kDefaults},
-        {"4 bytes", false, withVersion(kVersion, 4), kDefaults},
-        {"35 bytes", false, withVersion(kVersion, 35), kDefaults},
+        {"3 bytes", false, BlobWithVersion(kVersion, 3), kDefaults},
+        {"4 bytes", false, BlobWithVersion(kVersion, 4), kDefaults},
+        {"35 bytes", false, BlobWithVersion(kVersion, 35), kDefaults},
         {"36 bytes", false, BytesOf(stored), stored},
         {"37 bytes", false, longer, stored},
         {"a keyer blob", false, keyerBlob, kDefaults},

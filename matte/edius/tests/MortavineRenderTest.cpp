@@ -92,15 +92,6 @@ protected:
         blob->Release();
         return instance;
     }
-    std::vector<std::string> Boxes() const {
-        std::vector<std::string> texts;
-        for (const auto& b : qnwin::MessageBoxes()) {
-            EXPECT_EQ(b.caption, "QNV plug-in");
-            EXPECT_EQ(b.type, MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
-            texts.push_back(b.text);
-        }
-        return texts;
-    }
     EdiusHost host;
 };
 
@@ -136,7 +127,7 @@ TEST_F(MortavineRender, TheMatteIsTheCoresOnEightAndTenBitFrames) {
             EXPECT_GT(cleared, W * H / 2);  // the sheet is cleared, the object kept
         }
         EXPECT_EQ(f.dst->Bytes(), f.src->Bytes()) << "Result keeps the source colour";
-        EXPECT_TRUE(Boxes().empty());
+        EXPECT_TRUE(PluginErrorTexts().empty());
     }
 }
 
@@ -214,7 +205,7 @@ TEST_F(MortavineRender, FailuresAreShownAndLeaveTheDestination) {
         host.FailService(IID_ICtsPixCopy);
         Frames f(SheetFrame({8, true}), HostVideoFrame::Create({W, H, 8, 4, true}, 0x11));
         EXPECT_EQ(result.Render(f.src, f.dst, kWhole), S_OK);
-        EXPECT_EQ(Boxes(), std::vector<std::string>{"Failed to GetPixCopy."});
+        EXPECT_EQ(PluginErrorTexts(), std::vector<std::string>{"Failed to GetPixCopy."});
         EXPECT_EQ(f.dst->AlphaBytes(), std::vector<std::uint8_t>(f.dst->AlphaBytes().size(), 0x11));
         host.ClearFaults();
         qnwin::ClearMessageBoxes();
@@ -222,7 +213,7 @@ TEST_F(MortavineRender, FailuresAreShownAndLeaveTheDestination) {
     {
         Frames f(SheetFrame({10, true}), HostVideoFrame::Create({W, H, 8, 4, true}, 0x11));
         EXPECT_EQ(result.Render(f.src, f.dst, kWhole), S_OK);
-        EXPECT_EQ(Boxes(), std::vector<std::string>{"The source and destination frames differ in format."});
+        EXPECT_EQ(PluginErrorTexts(), std::vector<std::string>{"The source and destination frames differ in format."});
         EXPECT_EQ(f.dst->Bytes(), std::vector<std::uint8_t>(f.dst->Bytes().size(), 0x11));
         qnwin::ClearMessageBoxes();
     }
@@ -232,7 +223,7 @@ TEST_F(MortavineRender, FailuresAreShownAndLeaveTheDestination) {
         auto* filter = static_cast<ICtsPlugInVideoFilter*>(p);
         Frames f(SheetFrame({8, true}), HostVideoFrame::Create({W, H, 8, 4, true}, 0x11));
         EXPECT_EQ(filter->RenderFrame(f.src, f.dst, &kWhole, 0, 0, {0, 1}, 0, nullptr), S_OK);
-        EXPECT_EQ(Boxes(), std::vector<std::string>{"Render Context is NULL."});
+        EXPECT_EQ(PluginErrorTexts(), std::vector<std::string>{"Render Context is NULL."});
         EXPECT_EQ(filter->DestroyRenderContext(nullptr), E_POINTER);
         EXPECT_EQ(filter->CreateRenderContext(nullptr, 1, nullptr), E_POINTER);
         filter->Release();
@@ -261,7 +252,7 @@ TEST_F(MortavineRender, TheLineRangeIsNegotiatedAndHandedBack) {
             if (e.what == "negotiate") log.push_back(e.detail);
         EXPECT_EQ(log, (std::vector<std::string>{"0,2 -> 1,2", "1,2 -> 0,1"}));
         EXPECT_EQ(f.dst->AlphaBytes(), std::vector<std::uint8_t>(f.dst->AlphaBytes().size(), 0x11));
-        EXPECT_TRUE(Boxes().empty());
+        EXPECT_TRUE(PluginErrorTexts().empty());
     }
     {
         // Without the render-context service there is nothing to negotiate with: nothing is rendered.

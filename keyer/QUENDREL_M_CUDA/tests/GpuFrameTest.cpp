@@ -1,0 +1,405 @@
+// One GPU frame through its entries: validation as the CPU driver validates,
+// the buffer block matched to the frame, the byte-order and range conversions,
+// failures of every kind of device call, thin frames, and the whole frame
+// against the CPU driver.
+#include "AETemp.h"
+#include "AeHost.h"
+#include "BlueKeyDriver.h"
+#include "CudaTestSupport.h"
+#include "GpuKeyEntry.h"
+#include "KeyDriver.h"
+#include "QUENDREL_M_CUDA.h"
+#include "TestFrames.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <array>
+#include <vector>
+
+namespace {
+
+using qn_cuda::Call;
+
+constexpr int kNoPlate = 0, kPlate = 1;
+
+// The whole-frame comparisons run at full HD; under the sanitizers, where the
+// emulated device is many times slower, at a quarter of it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kFrameW = 480, kFrameH = 270;
+#else
+constexpr int kFrameW = 1920, kFrameH = 1080;
+#endif
+
+// Host pixels are A, R, G, B; the CPU engine's are B, G, R, A.
+template <class T>
+std::vector<T> Reversed(const std::vector<T>& v) {
+    std::vector<T> out(v.size());
+    for (std::size_t i = 0; i < v.size(); i += 4)
+        for (int c = 0; c < 4; ++c) out[i + c] = v[i + 3 - c];
+    return out;
+}
+
+COMPOSE_GREEN_Param GreenBlock(void* src, void* dst, int w, int h, int plate) {
+    COMPOSE_GREEN_Param p{};
+    p.pOrg = static_cast<uint8_t*>(src);
+    p.pDst = static_cast<uint8_t*>(dst);
+    p.nW = static_cast<uint16_t>(w);
+    p.nH = static_cast<uint16_t>(h);
+    p.R1 = p.R2 = 45;
+    p.G1 = p.G2 = 190;
+    p.B1 = p.B2 = 75;
+    p.nBGRange1 = p.nBGRange2 = 10;
+    p.nShadow1 = p.nShadow2 = 100;
+    p.nHueSkin1 = p.nHueSkin2 = 150;
+    p.nHueBlue1 = p.nHueBlue2 = 290;
+    p.nDespillGray1 = p.nDespillGray2 = 20;
+    p.nDespillHueSkin1 = p.nDespillHueSkin2 = 20;
+    p.nDespillHueBlue1 = p.nDespillHueBlue2 = 20;
+    p.bDeleteIrregular = plate;
+    return p;
+}
+
+COMPOSE_BLUE_Param BlueBlock(void* src, void* dst, int w, int h, int plate) {
+    COMPOSE_BLUE_Param p{};
+    p.pOrg = static_cast<uint8_t*>(src);
+    p.pDst = static_cast<uint8_t*>(dst);
+    p.nW = static_cast<uint16_t>(w);
+    p.nH = static_cast<uint16_t>(h);
+    p.R1 = 30;
+    p.G1 = 60;
+    p.B1 = 200;
+    p.nBackRange = 10;
+    p.nSpillSkin = 20;
+    p.nDespill = 20;
+    p.nBackShadow = 100;
+    p.bDeleteIrregular = plate;
+    return p;
+}
+
+class GpuFrame : public SimulatedDevice {
+protected:
+    void SetUp() override {
+        SimulatedDevice::SetUp();
+        s_pCurrentInData = &host_.InData();
+    }
+    void TearDown() override {
+        for (CUDA_BUFFER_Param& b : blocks_) g_QuendrelCuda.ReleaseLeftovers(&b);
+        s_pCurrentInData = nullptr;
+        SimulatedDevice::TearDown();
+    }
+    // Device buffers made for a w x h frame, as CheckCudaParam makes them.
+    CUDA_BUFFER_Param& Buffers(int w, int h, bool is16) {
+        CUDA_BUFFER_Param b{};
+        b.nW = w;
+        b.nH = h;
+        b.nNextLineIn = b.nNextLineOut = -1;
+        EXPECT_TRUE(is16 ? g_QuendrelCuda.InitializeCuda_AE64bit(&b) : g_QuendrelCuda.InitializeCuda(&b));
+        blocks_.push_back(b);
+        return blocks_.back();
+    }
+    std::deque<CUDA_BUFFER_Param> blocks_;
+    AeHost host_;
+};
+
+// The synthetic frame as host pixels (A, R, G, B).
+std::vector<uint8_t> HostFrame8(const ScreenFrameSpec& s) { return Reversed(MakeScreenFrame8(s)); }
+
+// ---- validation and the buffer block ----
+
+TEST_F(GpuFrame, ABlockOutOfRangeIsRefusedBeforeTheDeviceIsTouched) {
+    CUDA_BUFFER_Param& b = Buffers(32, 16, false);
+    std::vector<uint8_t> src(32 * 16 * 4, 7), dst(src.size(), 9);
+    int32_t lines[2] = {32, 32};
+    COMPOSE_GREEN_Param g = GreenBlock(src.data(), dst.data(), 32, 16, kNoPlate);
+    g.nHueSkin1 = 171;
+    const std::size_t launches = qn_cuda::CallCount(Call::Launch), copies = qn_cuda::CallCount(Call::Memcpy);
+    EXPECT_EQ(QUENDREL_MakeMaskGreenBack32bit_for_CUDA(&g, lines, 0, &b, nullptr, false), 2);
+    g = GreenBlock(nullptr, dst.data(), 32, 16, kNoPlate);
+    EXPECT_EQ(QUENDREL_MakeMaskGreenBack32bit_for_CUDA(&g, lines, 0, &b, nullptr, false), 2);
+    COMPOSE_BLUE_Param k = BlueBlock(src.data(), dst.data(), 32, 16, kNoPlate);
+    k.nDespill = 101;
+    EXPECT_EQ(QUENDREL_MakeMaskBlueBack32bit_for_CUDA(&k, lines, 0, &b, nullptr, false), 2);
+    EXPECT_EQ(qn_cuda::CallCount(Call::Launch), launches);
+    EXPECT_EQ(qn_cuda::CallCount(Call::Memcpy), copies);
+    EXPECT_EQ(dst, std::vector<uint8_t>(dst.size(), 9));
+}
+
+// Buffers made for another size, another depth, or none at all (the block a
+// Premiere Pro frame leaves cleared) send the frame to the CPU untouched.
+TEST_F(GpuFrame, BuffersThatDoNotFitTheFrameGiveFiveAndWriteNothing) {
+    std::vector<uint8_t> src(48 * 32 * 8, 7), dst(src.size(), 9);
+    int32_t lines[2] = {48, 48};
+    CUDA_BUFFER_Param cleared{};
+    CUDA_BUFFER_Param* const blocks[] = {&Buffers(32, 32, false), &Buffers(48, 32, false), &cleared};
+    const bool depths[] = {false, true, false};
+    for (int i = 0; i < 3; ++i) {
+        COMPOSE_GREEN_Param g = GreenBlock(src.data(), dst.data(), 48, 32, kNoPlate);
+        EXPECT_EQ(QUENDREL_MakeMaskGreenBack32bit_for_CUDA(&g, lines, 0, blocks[i], nullptr, depths[i]), 5) << i;
+        COMPOSE_BLUE_Param k = BlueBlock(src.data(), dst.data(), 48, 32, kNoPlate);
+        EXPECT_EQ(QUENDREL_MakeMaskBlueBack32bit_for_CUDA(&k, lines, 0, blocks[i], nullptr, depths[i]), 5) << i;
+    }
+    EXPECT_EQ(dst, std::vector<uint8_t>(dst.size(), 9));
+    EXPECT_EQ(QUENDREL_MakeMaskGreenBack32bit_for_CUDA(nullptr, lines, 0, blocks[0], nullptr, false), 2);
+}
+
+TEST_F(GpuFrame, PaddedHostRowsFailTheFrame) {
+    std::vector<uint8_t> src(40 * 20 * 4, 7), dst(src.size(), 9);
+    for (const auto& lines : {std::array<int32_t, 2>{41, 40}, std::array<int32_t, 2>{40, 41}}) {
+        CUDA_BUFFER_Param& b = Buffers(40, 20, false);
+        int32_t l[2] = {lines[0], lines[1]};
+        COMPOSE_GREEN_Param g = GreenBlock(src.data(), dst.data(), 40, 20, kNoPlate);
+        EXPECT_EQ(QUENDREL_MakeMaskGreenBack32bit_for_CUDA(&g, l, 0, &b, nullptr, false), 5);
+        EXPECT_EQ(dst, std::vector<uint8_t>(dst.size(), 9));
+        // The failed frame gave its device memory back.
+        EXPECT_EQ(b.pOrgDst_device, nullptr);
+    }
+    EXPECT_EQ(qn_cuda::LiveAllocations(), 0u);
+}
+
+// ---- conversions ----
+
+TEST_F(GpuFrame, SixteenBitValuesCrossToTheDeviceRangeAndBack) {
+    CUDA_BUFFER_Param& b = Buffers(4, 1, true);
+    // A, R, G, B on the host's 0..32768 scale.
+    const std::vector<uint16_t> host = {32768, 16384, 1, 0, 32768, 32768, 32768, 32768,
+                                        0,     0,     0, 0, 100,   200,   300,   400};
+    ASSERT_TRUE(g_QuendrelCuda.memcpyAEtoCUDA_64bit(host.data(), b));
+    std::vector<uint16_t> dev(16);
+    ASSERT_EQ(cudaMemcpy(dev.data(), b.pOrgDst_device, 32, cudaMemcpyDeviceToHost), cudaSuccess);
+    // B, G, R, A on 0..65535: v x 65535 / 32768, truncated.
+    EXPECT_EQ(dev[0], 0);
+    EXPECT_EQ(dev[1], 1);
+    EXPECT_EQ(dev[2], 32767);
+    EXPECT_EQ(dev[3], 65535);
+    ASSERT_TRUE(g_QuendrelCuda.quendrel->BGRA64toARGB64_AE64bit(reinterpret_cast<ushort4*>(b.pOrgDst_device), 4, 1));
+    ASSERT_EQ(cudaMemcpy(dev.data(), b.pOrgDst_device, 32, cudaMemcpyDeviceToHost), cudaSuccess);
+    EXPECT_EQ(dev[0], 32768);
+    EXPECT_EQ(dev[1], 16383);
+    EXPECT_EQ(dev[2], 0);  // 1 x 32768 / 65535, truncated
+    EXPECT_EQ(dev[3], 0);
+}
+
+TEST_F(GpuFrame, EightBitBytesAreReversedOnTheWayInAndOut) {
+    CUDA_BUFFER_Param& b = Buffers(1, 1, false);
+    const uint8_t host[4] = {0x10, 0x20, 0x30, 0x40};
+    ASSERT_TRUE(g_QuendrelCuda.memcpyAEtoCUDA(host, b));
+    uint8_t dev[4];
+    ASSERT_EQ(cudaMemcpy(dev, b.pOrgDst_device, 4, cudaMemcpyDeviceToHost), cudaSuccess);
+    EXPECT_EQ(std::vector<uint8_t>(dev, dev + 4), (std::vector<uint8_t>{0x40, 0x30, 0x20, 0x10}));
+}
+
+// ---- failures of the device ----
+
+// Every call of every kind a frame makes, failing in turn: the frame gives 5,
+// its destination stays as it was and the device keeps no memory of ours.
+TEST_F(GpuFrame, EachFailingDeviceCallGivesFiveWithTheDestinationUntouched) {
+    const int W = 40, H = 24;
+    ScreenFrameSpec spec = GreenScreenSpec(W, H);
+    const std::vector<uint8_t> src = HostFrame8(spec);
+    const Call kinds[] = {Call::Memcpy,     Call::MemcpyToArray, Call::MemcpyToSymbol, Call::BindTexture,
+                          Call::UnbindTexture, Call::Launch,      Call::Synchronize};
+    for (Call kind : kinds) {
+        // How many calls of the kind a frame with every pass on makes.
+        std::vector<uint8_t> in = src, dst(src.size(), 9);
+        auto run = [&](CUDA_BUFFER_Param& b) {
+            int32_t lines[2] = {W, W};
+            COMPOSE_GREEN_Param g = GreenBlock(in.data(), dst.data(), W, H, kPlate);
+            g.nChromaBlur = 1;
+            g.nContractMask = 2;
+            g.nMaskBlurRadius = 1;
+            g.nMaskBlurValue = 50;
+            return QUENDREL_MakeMaskGreenBack32bit_for_CUDA(&g, lines, 0, &b, nullptr, false);
+        };
+        CUDA_BUFFER_Param& first = Buffers(W, H, false);
+        const std::size_t before = qn_cuda::CallCount(kind);
+        ASSERT_EQ(run(first), 0);
+        const int calls = static_cast<int>(qn_cuda::CallCount(kind) - before);
+        ASSERT_GT(calls, 0) << qn_cuda::CallName(kind);
+        g_QuendrelCuda.ReleaseLeftovers(&first);
+        for (int n = 1; n <= calls; ++n) {
+            CUDA_BUFFER_Param& b = Buffers(W, H, false);
+            std::fill(dst.begin(), dst.end(), 9);
+            qn_cuda::FailNthCall(kind, n);
+            EXPECT_EQ(run(b), 5) << qn_cuda::CallName(kind) << " " << n;
+            EXPECT_EQ(dst, std::vector<uint8_t>(dst.size(), 9)) << qn_cuda::CallName(kind) << " " << n;
+            EXPECT_EQ(qn_cuda::LiveDeviceBytes(), 0u) << qn_cuda::CallName(kind) << " " << n;
+            qn_cuda::ClearFailures();
+            // A kernel fault stays until the device is reset.
+            qn_cuda::ResetDevice();
+            qn_cuda::SetDevice({1, kTotal, kTotal});
+        }
+    }
+}
+
+// ---- sizes ----
+
+// Frames far thinner one way than the other still get a plate of at least
+// one pixel each way, and a 16-bit frame its reduction cannot serve fails
+// cleanly before the device is touched.
+TEST_F(GpuFrame, ThinFramesGetAPlateAndSmall16BitPlateFramesFailCleanly) {
+    struct Case {
+        int w, h;
+    };
+    for (const Case c : {Case{1, 321}, Case{1920, 5}, Case{1000, 3}, Case{321, 1}}) {
+        CUDA_BUFFER_Param& b = Buffers(c.w, c.h, false);
+        std::vector<uint8_t> src(static_cast<std::size_t>(c.w) * c.h * 4, 0), dst(src.size(), 9);
+        for (std::size_t i = 0; i < src.size(); i += 4) src[i] = 255, src[i + 1] = 45, src[i + 2] = 190, src[i + 3] = 75;
+        int32_t lines[2] = {c.w, c.w};
+        COMPOSE_GREEN_Param g = GreenBlock(src.data(), dst.data(), c.w, c.h, kPlate);
+        EXPECT_EQ(QUENDREL_MakeMaskGreenBack32bit_for_CUDA(&g, lines, 0, &b, nullptr, false), 0) << c.w << "x" << c.h;
+        // A screen of the key colour keys to transparent grey.
+        EXPECT_EQ(dst[0], 0) << c.w << "x" << c.h;
+        EXPECT_EQ(dst[1], 160) << c.w << "x" << c.h;
+    }
+    CUDA_BUFFER_Param& b = Buffers(300, 200, true);
+    std::vector<uint16_t> src(300 * 200 * 4, 1000), dst(src.size(), 9);
+    int32_t lines[2] = {300, 300};
+    COMPOSE_GREEN_Param g = GreenBlock(src.data(), dst.data(), 300, 200, kPlate);
+    const std::size_t launches = qn_cuda::CallCount(Call::Launch);
+    EXPECT_EQ(QUENDREL_MakeMaskGreenBack32bit_for_CUDA(&g, lines, 0, &b, nullptr, true), 5);
+    EXPECT_EQ(qn_cuda::CallCount(Call::Launch) - launches, 1u);  // the upload's conversion and nothing of the plate
+    EXPECT_EQ(dst, std::vector<uint16_t>(dst.size(), 9));
+}
+
+// ---- against the CPU driver ----
+
+struct Match {
+    std::size_t within1 = 0, transparent = 0, nearKeyLuma = 0, total = 0;
+    std::size_t alphaWithin8 = 0, gpuClear = 0, cpuClear = 0;  // alpha within 8 steps; alpha 0
+    double alphaDiff = 0;                                      // sum of |alpha difference|
+    double Fraction() const { return static_cast<double>(within1) / static_cast<double>(total); }
+    // Within one step, or transparent in both (whatever their colours).
+    double VisibleFraction() const { return static_cast<double>(within1 + transparent) / static_cast<double>(total); }
+    bool AllExplained() const { return within1 + transparent + nearKeyLuma == total; }
+};
+
+// GPU and CPU results of the same frame. A pixel more than one step apart is
+// on a documented difference when both are transparent (the GPU picks black or
+// grey by its unrounded alpha, the CPU by the stored one) or when its luma is
+// within 1 of the key luma (where the GPU's alpha correction keeps the ramp's
+// alpha and the CPU's corrects it).
+Match Compare(const std::vector<uint8_t>& gpuHost, const std::vector<uint8_t>& cpuEngine,
+              const std::vector<uint8_t>& source, double keyLuma) {
+    const std::vector<uint8_t> gpu = Reversed(gpuHost);
+    Match m;
+    for (std::size_t i = 0; i < gpu.size(); i += 4) {
+        ++m.total;
+        const int da = std::abs(int(gpu[i + 3]) - int(cpuEngine[i + 3]));
+        m.alphaDiff += da;
+        m.alphaWithin8 += da <= 8;
+        m.gpuClear += gpu[i + 3] == 0;
+        m.cpuClear += cpuEngine[i + 3] == 0;
+        int d = 0;
+        for (int c = 0; c < 4; ++c) d = std::max(d, std::abs(int(gpu[i + c]) - int(cpuEngine[i + c])));
+        if (d <= 1) {
+            ++m.within1;
+            continue;
+        }
+        const double Y = 0.299 * source[i + 2] + 0.587 * source[i + 1] + 0.114 * source[i];
+        if (gpu[i + 3] == 0 && cpuEngine[i + 3] == 0) ++m.transparent;
+        else if (std::fabs(Y - keyLuma) <= 1.0) ++m.nearKeyLuma;
+    }
+    return m;
+}
+
+// The frame keyed on the GPU and by the CPU driver, 8 bits.
+template <class MakeBlock, class Entry, class Cpu>
+Match KeyBoth(CUDA_BUFFER_Param& b, const ScreenFrameSpec& spec, MakeBlock makeBlock, Entry entry, Cpu cpu, int plate) {
+    const int W = spec.width, H = spec.height;
+    std::vector<uint8_t> hostSrc = HostFrame8(spec), hostDst(hostSrc.size(), 0);
+    int32_t lines[2] = {W, W};
+    auto g = makeBlock(hostSrc.data(), hostDst.data(), W, H, plate);
+    EXPECT_EQ(entry(&g, lines, 0, &b, nullptr, false), 0);
+    const std::vector<uint8_t> source = MakeScreenFrame8(spec);
+    std::vector<uint8_t> cpuSrc = source, cpuDst(cpuSrc.size(), 0);
+    auto c = makeBlock(cpuSrc.data(), cpuDst.data(), W, H, plate);
+    COMPOSE_Options opts{};
+    EXPECT_EQ(cpu(&c, &opts, 0), 0);
+    return Compare(hostDst, cpuDst, source, 0.299 * g.R1 + 0.587 * g.G1 + 0.114 * g.B1);
+}
+
+// Plate off, the frame matches the CPU driver within one step almost
+// everywhere; the rest lies where the GPU's rules differ (the alpha correction
+// keeps its tolerance of 1 near the key luma, rounding after the sum).
+TEST_F(GpuFrame, GreenFrameMatchesTheCpuDriver) {
+    const ScreenFrameSpec spec = GreenScreenSpec(kFrameW, kFrameH);
+    CUDA_BUFFER_Param& b = Buffers(spec.width, spec.height, false);
+    const Match m = KeyBoth(b, spec, GreenBlock, QUENDREL_MakeMaskGreenBack32bit_for_CUDA,
+                            [](COMPOSE_GREEN_Param* p, COMPOSE_Options* o, int r) {
+                                return QUENDREL_MakeMaskGreenBack32bit(p, o, r);
+                            },
+                            kNoPlate);
+    EXPECT_GE(m.Fraction(), 0.999);
+    EXPECT_TRUE(m.AllExplained());
+}
+
+// With the plate the two keys differ by design: the GPU plate is built from
+// the pre-blurred frame, blurred by a Gaussian and enlarged bilinearly, and
+// keyed with the bands 5 and 20 at the plate's own luma; the CPU keys with
+// bands 10 and 25 at the plate luma + 1.5, which leaves most of the screen at
+// an alpha of a step or two where the GPU clears it. Measured on this frame:
+// a third of the pixels differ by more than one step in some channel (mostly
+// the colour of transparent or nearly transparent screen), while the alphas
+// stay within 8 steps on 99.7 % of the pixels, 0.9 steps apart on average.
+TEST_F(GpuFrame, GreenFrameWithThePlateAgainstTheCpuDriver) {
+    const ScreenFrameSpec spec = GreenScreenSpec(kFrameW, kFrameH);
+    CUDA_BUFFER_Param& b = Buffers(spec.width, spec.height, false);
+    const Match m = KeyBoth(b, spec, GreenBlock, QUENDREL_MakeMaskGreenBack32bit_for_CUDA,
+                            [](COMPOSE_GREEN_Param* p, COMPOSE_Options* o, int r) {
+                                return QUENDREL_MakeMaskGreenBack32bit(p, o, r);
+                            },
+                            kPlate);
+    EXPECT_GE(m.Fraction(), 0.6);
+    EXPECT_GE(static_cast<double>(m.alphaWithin8) / static_cast<double>(m.total), 0.995);
+    EXPECT_LE(m.alphaDiff / static_cast<double>(m.total), 1.5);
+    EXPECT_GT(m.gpuClear, m.cpuClear);
+}
+
+// The blue GPU key takes its spill point from each pixel's exact luma where
+// the CPU reads a table at the luma's integer part; with no spill the two
+// share one geometry and match as the green keys do.
+TEST_F(GpuFrame, BlueFrameMatchesTheCpuDriver) {
+    const ScreenFrameSpec spec = BlueScreenSpec(kFrameW, kFrameH);
+    CUDA_BUFFER_Param& b = Buffers(spec.width, spec.height, false);
+    auto noSpill = [](void* s, void* d, int w, int h, int plate) {
+        COMPOSE_BLUE_Param p = BlueBlock(s, d, w, h, plate);
+        p.nSpillSkin = 0;
+        return p;
+    };
+    const Match m = KeyBoth(b, spec, noSpill, QUENDREL_MakeMaskBlueBack32bit_for_CUDA,
+                            [](COMPOSE_BLUE_Param* p, COMPOSE_Options* o, int r) {
+                                return QUENDREL_MakeMaskBlueBack32bit(p, o, r);
+                            },
+                            kNoPlate);
+    // Its screen shadows are deep: many pixels end transparent, in black on
+    // the GPU and grey on the CPU.
+    EXPECT_GE(m.Fraction(), 0.97);
+    EXPECT_GE(m.VisibleFraction(), 0.99);
+    EXPECT_TRUE(m.AllExplained());
+}
+
+}  // namespace
+namespace {
+
+// The blue plate keys differ further: the GPU extracts its plate in the
+// green plate's hue wedge, takes the boundary normals and the key luma from
+// each plate pixel and its spill from the exact luma. Measured: alphas within
+// 8 steps on 84 % of the pixels, 4 steps apart on average, the GPU clearing
+// twice as many screen pixels.
+TEST_F(GpuFrame, BlueFrameWithThePlateAgainstTheCpuDriver) {
+    const ScreenFrameSpec spec = BlueScreenSpec(kFrameW, kFrameH);
+    CUDA_BUFFER_Param& b = Buffers(spec.width, spec.height, false);
+    const Match m = KeyBoth(b, spec, BlueBlock, QUENDREL_MakeMaskBlueBack32bit_for_CUDA,
+                            [](COMPOSE_BLUE_Param* p, COMPOSE_Options* o, int r) {
+                                return QUENDREL_MakeMaskBlueBack32bit(p, o, r);
+                            },
+                            kPlate);
+    EXPECT_GE(static_cast<double>(m.alphaWithin8) / static_cast<double>(m.total), 0.8);
+    EXPECT_LE(m.alphaDiff / static_cast<double>(m.total), 5.0);
+    EXPECT_GT(m.gpuClear, m.cpuClear);
+}
+
+}  // namespace
