@@ -79,16 +79,32 @@ void BM_JudgeAndApply(benchmark::State& state) {
 }
 BENCHMARK(BM_JudgeAndApply)->Unit(benchmark::kMillisecond);
 
-void RenderWorlds(benchmark::State& state, AeWorld::Format format) {
+// The host of a render core run: worlds and an instance's sequence data.
+struct RenderHost {
+    RenderHost() : worlds(host) {
+        const void* s = nullptr;
+        host.InData().pica_basicP->AcquireSuite(kPFHandleSuite, kPFHandleSuiteVersion2, &s);
+        hs = static_cast<const PF_HandleSuite2*>(s);
+        seqHandle = hs->host_new_handle(sizeof(MatteSequenceData));
+        seq = new (hs->host_lock_handle(seqHandle)) MatteSequenceData{};
+        seq->previewA = seq->previewB = kEmptyPreview;
+        host.OutData().sequence_data = seqHandle;
+    }
+    ~RenderHost() {
+        DropPreviews(*seq);
+        hs->host_dispose_handle(seqHandle);
+        host.InData().pica_basicP->ReleaseSuite(kPFHandleSuite, kPFHandleSuiteVersion2);
+    }
     AeHost host;
-    AeWorldServices worlds(host);
-    const void* s = nullptr;
-    host.InData().pica_basicP->AcquireSuite(kPFHandleSuite, kPFHandleSuiteVersion2, &s);
-    auto* hs = static_cast<const PF_HandleSuite2*>(s);
-    PF_Handle seqHandle = hs->host_new_handle(sizeof(MatteSequenceData));
-    auto* seq = new (hs->host_lock_handle(seqHandle)) MatteSequenceData{};
-    seq->previewA = seq->previewB = kEmptyPreview;
-    host.OutData().sequence_data = seqHandle;
+    AeWorldServices worlds;
+    const PF_HandleSuite2* hs;
+    PF_Handle seqHandle;
+    MatteSequenceData* seq;
+};
+
+void RenderWorlds(benchmark::State& state, AeWorld::Format format) {
+    RenderHost r;
+    AeHost& host = r.host;
 
     AeWorld in(format, kW, kH, 64), out(format, kW, kH, 64);
     std::vector<uint8_t> argb(static_cast<size_t>(kW) * kH * 4);
@@ -108,8 +124,6 @@ void RenderWorlds(benchmark::State& state, AeWorld::Format format) {
         if (RenderCore(&host.InData(), &in.World(), params, &host.OutData(), &out.World()) != PF_Err_NONE)
             state.SkipWithError("render failed");
     }
-    hs->host_dispose_handle(seqHandle);
-    host.InData().pica_basicP->ReleaseSuite(kPFHandleSuite, kPFHandleSuiteVersion2);
 }
 void BM_RenderCore8(benchmark::State& state) { RenderWorlds(state, AeWorld::Format::Argb32); }
 void BM_RenderCore16(benchmark::State& state) { RenderWorlds(state, AeWorld::Format::Argb64); }
@@ -150,15 +164,8 @@ MatteParamValues SheetSettings() {
 }
 
 void BM_SheetRenderCore8(benchmark::State& state) {
-    AeHost host;
-    AeWorldServices worlds(host);
-    const void* s = nullptr;
-    host.InData().pica_basicP->AcquireSuite(kPFHandleSuite, kPFHandleSuiteVersion2, &s);
-    auto* hs = static_cast<const PF_HandleSuite2*>(s);
-    PF_Handle seqHandle = hs->host_new_handle(sizeof(MatteSequenceData));
-    auto* seq = new (hs->host_lock_handle(seqHandle)) MatteSequenceData{};
-    seq->previewA = seq->previewB = kEmptyPreview;
-    host.OutData().sequence_data = seqHandle;
+    RenderHost r;
+    AeHost& host = r.host;
     AeWorld in(AeWorld::Format::Argb32, kW, kH), out(AeWorld::Format::Argb32, kW, kH);
     PaintSheet(in);
     CMortavineParams params(&host.InData());
@@ -166,9 +173,6 @@ void BM_SheetRenderCore8(benchmark::State& state) {
     for (auto _ : state)
         if (RenderCore(&host.InData(), &in.World(), params, &host.OutData(), &out.World()) != PF_Err_NONE)
             state.SkipWithError("render failed");
-    DropPreviews(*seq);
-    hs->host_dispose_handle(seqHandle);
-    host.InData().pica_basicP->ReleaseSuite(kPFHandleSuite, kPFHandleSuiteVersion2);
 }
 BENCHMARK(BM_SheetRenderCore8)->Unit(benchmark::kMillisecond);
 

@@ -119,11 +119,23 @@ public:
     }
 };
 
+// A COLORREF (0x00BBGGRR) as RRGGBB.
+std::string Hex6(COLORREF c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", c & 0xFFu, (c >> 8) & 0xFFu, (c >> 16) & 0xFFu);
+    return text;
+}
+constexpr HRESULT kPickCancelled = static_cast<HRESULT>(0x80004004u);  // E_ABORT
+
 class ColorPicker final : public HostService<ICtsColorPicker> {
 public:
     explicit ColorPicker(EdiusHost* host) : HostService(host, IID_ICtsColorPicker) {}
     HRESULT PickColor(CTS_HWND) override {
-        host_->Log("pick", "");
+        host_->RunPickObserver();
+        const auto answer = host_->NextPickerAnswer();
+        host_->Log("pick", answer ? Hex6(*answer) : "cancel");
+        if (!answer) return kPickCancelled;
+        colour_ = *answer;
         return S_OK;
     }
     HRESULT GetPickedColor(COLORREF* colour) override {
@@ -137,6 +149,7 @@ public:
     HRESULT Reserved8() override { return E_NOTIMPL; }
     HRESULT Reserved9() override { return E_NOTIMPL; }
     HRESULT SetPickerColor(COLORREF colour) override {
+        host_->Log("picker colour", Hex6(colour));
         colour_ = colour;
         return S_OK;
     }
@@ -379,6 +392,33 @@ std::optional<CtsLineRange> EdiusHost::NextScriptedRange() {
     const CtsLineRange r = scripted_.front();
     scripted_.pop_front();
     return r;
+}
+
+void EdiusHost::ScriptPicker(std::vector<std::optional<COLORREF>> answers) {
+    std::lock_guard<std::mutex> lock(m_);
+    pickerAnswers_.assign(answers.begin(), answers.end());
+}
+
+void EdiusHost::WhilePicking(std::function<void()> observer) {
+    std::lock_guard<std::mutex> lock(m_);
+    pickObserver_ = std::move(observer);
+}
+
+std::optional<COLORREF> EdiusHost::NextPickerAnswer() {
+    std::lock_guard<std::mutex> lock(m_);
+    if (pickerAnswers_.empty()) return std::nullopt;
+    const auto answer = pickerAnswers_.front();
+    pickerAnswers_.pop_front();
+    return answer;
+}
+
+void EdiusHost::RunPickObserver() {
+    std::function<void()> observer;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        observer = pickObserver_;
+    }
+    if (observer) observer();
 }
 
 void EdiusHost::Log(std::string what, std::string detail) {

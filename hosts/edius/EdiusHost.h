@@ -98,6 +98,15 @@ public:
     void FailCopyPixels(bool fail = true) { failCopy_ = fail; }
     void ClearFaults();
 
+    // ---- the colour picker ----
+    // The answers of the host's colour picker, one per PickColor: a colour, or nothing
+    // for a cancelled pick. With no answer left a pick is cancelled.
+    void ScriptPicker(std::vector<std::optional<COLORREF>> answers);
+    // Called while the picker runs (the user choosing), before it answers.
+    void WhilePicking(std::function<void()> observer);
+    std::optional<COLORREF> NextPickerAnswer();
+    void RunPickObserver();
+
     // ---- the line-range handshake ----
     // The pairs that successive NegotiateLineRange calls write back (unset: the pair stays).
     void ScriptLineRanges(std::vector<CtsLineRange> pairs);
@@ -141,6 +150,8 @@ private:
     std::optional<HRESULT> createBufferFault_;
     bool failAllocate_ = false, failCopy_ = false;
     std::deque<CtsLineRange> scripted_;
+    std::deque<std::optional<COLORREF>> pickerAnswers_;
+    std::function<void()> pickObserver_;
     std::vector<HostEvent> events_;
 };
 

@@ -74,7 +74,9 @@ __device__ C RescaleChannel(C v) {
 }
 
 // One thread per pixel of a row; the grid runs over bytes of the row, so most
-// threads of a row fall outside the image and return at once.
+// threads of a row fall outside the image and return at once. Each thread
+// stages its pixel in its own shared slot and reads back only that slot, so
+// no barrier is needed between the load and the store.
 template <Rescale R, class Px>
 __device__ void ReverseChannels(Px* pixels, int width, int height) {
     QN_DYNAMIC_SHARED(Px, slots);
@@ -83,7 +85,6 @@ __device__ void ReverseChannels(Px* pixels, int width, int height) {
     if (x >= width || y >= height) return;
     Px* p = pixels + static_cast<std::size_t>(y) * width + x;
     slots[threadIdx.x] = *p;
-    __syncthreads();
     const Px v = slots[threadIdx.x];
     *p = Px{RescaleChannel<R>(v.w), RescaleChannel<R>(v.z), RescaleChannel<R>(v.y), RescaleChannel<R>(v.x)};
 }

@@ -39,10 +39,10 @@ using Registration = void (*)(void** module);
 // the green and then the blue key); they are registered from the last back to
 // the first.
 const Registration kKernels[] = {
-    QN_KERNEL(argb64_to_bgra64_kernel, true),
-    QN_KERNEL(argb64_to_bgra64_AE64bit_kernel, true),
-    QN_KERNEL(bgra64_to_argb64_kernel, true),
-    QN_KERNEL(bgra64_to_argb64_AE64bit_kernel, true),
+    QN_KERNEL(argb64_to_bgra64_kernel, false),
+    QN_KERNEL(argb64_to_bgra64_AE64bit_kernel, false),
+    QN_KERNEL(bgra64_to_argb64_kernel, false),
+    QN_KERNEL(bgra64_to_argb64_AE64bit_kernel, false),
     QN_KERNEL(bgra_to_ycbcr_texture_kernel, false),
     QN_KERNEL(average_blur_column_texture_kernel, false),
     QN_KERNEL(average_blur_row_texture_kernel, false),

@@ -40,6 +40,9 @@ public:
     void CopyPixels8(const CAEMemBYTE& src);
     void ConvertFrom16(const CAEMemBYTE& src);
     void ConvertFromFloat(const CAEMemBYTE& src);
+    // Fill this buffer from a host world: buffer pixel (c, r) is the world's pixel
+    // at layer position (x + c, y + r); positions outside the world stay as they were.
+    void CopyFromWorld(const PF_EffectWorld& world, int32_t x, int32_t y, PF_InData* in_data, PF_OutData* out_data);
 
     PF_InData* pInData;
     PF_Handle hMem;

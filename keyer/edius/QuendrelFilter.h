@@ -1,11 +1,9 @@
 // QuendrelVideoFilter's filter object: the green keyer as an EDIUS video filter.
 #pragma once
 #include "EdiusFilter.h"
-#include "EdiusSettingsDialog.h"
+#include "QuendrelDialog.h"
 #include "KeyerDispatcher.h"
 #include "QuendrelParameter.h"
-
-using CVideoFilterDialog = CtsSettingsDialog<CVideoFilterParameter>;
 
 class CVideoFilterSampleModule : public CComModule {};
 CVideoFilterSampleModule& QuendrelModule();

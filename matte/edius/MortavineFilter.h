@@ -1,10 +1,8 @@
 // MortavineVideoFilter's filter object: the alpha matte as an EDIUS video filter.
 #pragma once
 #include "EdiusFilter.h"
-#include "EdiusSettingsDialog.h"
+#include "MortavineDialog.h"
 #include "MortavineParameter.h"
-
-using CVideoFilterDialog = CtsSettingsDialog<CVideoFilterParameter>;
 
 class CVideoFilterSampleModule : public CComModule {};
 CVideoFilterSampleModule& MortavineModule();

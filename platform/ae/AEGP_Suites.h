@@ -1,6 +1,8 @@
 // The AEGP suites the effects use, by name and version.
 #pragma once
+#include "AE_Drawbot.h"
 #include "AE_Effect.h"
+#include "AE_EffectUI.h"
 
 using AEGP_PluginID = A_long;
 
@@ -164,3 +166,11 @@ struct PFAppSuite6 {
 #define kPFEffectCustomUISuiteVersion1 1
 #define kPFEffectCustomUIOverlayThemeSuite "PF Effect Custom UI Overlay Theme Suite"
 #define kPFEffectCustomUIOverlayThemeSuiteVersion1 1
+struct PF_EffectCustomUISuite1 {
+    // The drawing reference of an event's window.
+    PF_Err (*PF_GetDrawingReference)(PF_ContextH context, DRAWBOT_DrawRef* draw);
+};
+struct PF_EffectCustomUIOverlayThemeSuite1 {
+    // Strokes a path in the host's overlay style.
+    PF_Err (*PF_StrokePath)(DRAWBOT_DrawRef draw, DRAWBOT_PathRef path, A_Boolean draw_shadow);
+};

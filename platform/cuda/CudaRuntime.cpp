@@ -133,6 +133,7 @@ void State::CheckRedZones(const char* after) {
                     AddFault(text);
                     std::memset(zone, kRedZoneByte, kRedZoneSize);
                     pendingError = cudaErrorLaunchFailure;
+                    kernelFault = true;
                     return;
                 }
             }
@@ -182,7 +183,7 @@ void ResetDevice() {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.LoadEnvironment();
     for (auto& c : s.calls) c = 0;
-    s.pendingError = s.lastError = cudaSuccess;
+    s.pendingError = s.lastError = s.stickyError = cudaSuccess;
     std::lock_guard<std::mutex> faultLock(s.faultMutex);
     s.faults.clear();
 }
@@ -281,6 +282,13 @@ namespace {
 // No device: every call that needs one fails.
 bool NoDevice(State& s) { return s.config.count <= 0; }
 
+// Why a call that needs the device cannot have it: no device, or a kernel
+// fault earlier that no reset has cleared yet. cudaSuccess when it can.
+cudaError_t Unusable(State& s) {
+    if (NoDevice(s)) return cudaErrorNoDevice;
+    return s.stickyError;
+}
+
 bool SameDesc(const cudaChannelFormatDesc& a, const cudaChannelFormatDesc& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w && a.f == b.f;
 }
@@ -304,7 +312,7 @@ cudaError_t cudaMemGetInfo(std::size_t* freeBytes, std::size_t* totalBytes) {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.Inject(Call::MemGetInfo)) return s.Fail(cudaErrorInitializationError);
-    if (NoDevice(s)) return s.Fail(cudaErrorNoDevice);
+    if (const cudaError_t e = Unusable(s)) return s.Fail(e);
     if (!freeBytes || !totalBytes) return s.Fail(cudaErrorInvalidValue);
     *freeBytes = s.FreeBytes();
     *totalBytes = s.config.totalMemory;
@@ -317,7 +325,7 @@ cudaError_t cudaMalloc(void** devPtr, std::size_t size) {
     if (!devPtr) return s.Fail(cudaErrorInvalidValue);
     *devPtr = nullptr;
     if (s.Inject(Call::Malloc)) return s.Fail(cudaErrorMemoryAllocation);
-    if (NoDevice(s)) return s.Fail(cudaErrorNoDevice);
+    if (const cudaError_t e = Unusable(s)) return s.Fail(e);
     if (size == 0 || size > s.FreeBytes()) return s.Fail(cudaErrorMemoryAllocation);
     auto* raw = static_cast<unsigned char*>(::operator new(size + 2 * qn_cuda::kRedZoneSize, std::nothrow));
     if (!raw) return s.Fail(cudaErrorMemoryAllocation);
@@ -350,7 +358,7 @@ cudaError_t cudaMemset(void* devPtr, int value, std::size_t count) {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.Inject(Call::Memset)) return s.Fail(cudaErrorUnknown);
-    if (NoDevice(s)) return s.Fail(cudaErrorNoDevice);
+    if (const cudaError_t e = Unusable(s)) return s.Fail(e);
     if (!s.Find(devPtr, count)) {
         s.AddFault("cudaMemset outside a device allocation");
         return s.Fail(cudaErrorInvalidValue);
@@ -367,7 +375,7 @@ cudaError_t cudaMemcpy(void* dst, const void* src, std::size_t count, cudaMemcpy
     if (!dst || !src) return s.Fail(cudaErrorInvalidValue);
     const bool dstDevice = kind == cudaMemcpyHostToDevice || kind == cudaMemcpyDeviceToDevice;
     const bool srcDevice = kind == cudaMemcpyDeviceToHost || kind == cudaMemcpyDeviceToDevice;
-    if ((dstDevice || srcDevice) && NoDevice(s)) return s.Fail(cudaErrorNoDevice);
+    if (const cudaError_t e = Unusable(s); e && (dstDevice || srcDevice)) return s.Fail(e);
     if ((dstDevice && !s.Find(dst, count)) || (srcDevice && !s.Find(src, count))) {
         s.AddFault("cudaMemcpy outside a device allocation");
         return s.Fail(cudaErrorInvalidValue);
@@ -387,7 +395,7 @@ cudaError_t cudaMallocArray(cudaArray** array, const cudaChannelFormatDesc* desc
     if (!array) return s.Fail(cudaErrorInvalidValue);
     *array = nullptr;
     if (s.Inject(Call::MallocArray)) return s.Fail(cudaErrorMemoryAllocation);
-    if (NoDevice(s)) return s.Fail(cudaErrorNoDevice);
+    if (const cudaError_t e = Unusable(s)) return s.Fail(e);
     if (!desc || width == 0) return s.Fail(cudaErrorInvalidValue);
     const int bits = desc->x + desc->y + desc->z + desc->w;
     if (bits <= 0 || bits % 8 != 0) return s.Fail(cudaErrorInvalidChannelDescriptor);
@@ -431,7 +439,7 @@ cudaError_t cudaMemcpyToArray(cudaArray* dst, std::size_t wOffset, std::size_t h
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.Inject(Call::MemcpyToArray)) return s.Fail(cudaErrorUnknown);
-    if (NoDevice(s)) return s.Fail(cudaErrorNoDevice);
+    if (const cudaError_t e = Unusable(s)) return s.Fail(e);
     auto it = s.arrays.find(dst);
     if (it == s.arrays.end() || !src) return s.Fail(cudaErrorInvalidValue);
     const std::size_t start = hOffset * dst->width * dst->elementBytes + wOffset;
@@ -455,7 +463,7 @@ cudaError_t cudaBindTextureToArray(const textureReference* tex, const cudaArray*
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.Inject(Call::BindTexture)) return s.Fail(cudaErrorUnknown);
-    if (NoDevice(s)) return s.Fail(cudaErrorNoDevice);
+    if (const cudaError_t e = Unusable(s)) return s.Fail(e);
     if (!tex || !s.textures.count(tex)) return s.Fail(cudaErrorInvalidTexture);
     if (!array || !s.arrays.count(const_cast<cudaArray*>(array)) || !desc) return s.Fail(cudaErrorInvalidValue);
     if (!SameDesc(*desc, array->desc) || !SameDesc(tex->channelDesc, array->desc))
@@ -481,7 +489,7 @@ cudaError_t qnCudaMemcpyToSymbol(const void* symbol, const void* src, std::size_
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.Inject(Call::MemcpyToSymbol)) return s.Fail(cudaErrorUnknown);
-    if (NoDevice(s)) return s.Fail(cudaErrorNoDevice);
+    if (const cudaError_t e = Unusable(s)) return s.Fail(e);
     auto it = s.variables.find(symbol);
     if (it == s.variables.end()) return s.Fail(cudaErrorInvalidSymbol);
     if (offset > it->second.size || count > it->second.size - offset || !src) return s.Fail(cudaErrorInvalidValue);
@@ -496,18 +504,39 @@ cudaError_t cudaThreadSynchronize() {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.Inject(Call::Synchronize)) return s.Fail(cudaErrorUnknown);
-    if (NoDevice(s)) return s.Fail(cudaErrorNoDevice);
+    if (const cudaError_t e = Unusable(s)) return s.Fail(e);
     const cudaError_t e = s.pendingError;
     s.pendingError = cudaSuccess;
     return s.Fail(e);
 }
 
+// The last error of a call, cleared by the query; a fault still to be
+// reported by the next synchronisation stays for it, and a kernel fault stays
+// until the device is reset.
 cudaError_t cudaGetLastError() {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
-    cudaError_t e = s.lastError != cudaSuccess ? s.lastError : s.pendingError;
-    s.lastError = s.pendingError = cudaSuccess;
+    if (s.stickyError != cudaSuccess) return s.stickyError;
+    const cudaError_t e = s.lastError;
+    s.lastError = cudaSuccess;
     return e;
+}
+
+// Destroys the context: every allocation of ours is released and every error
+// cleared, as after a reset of a real device.
+cudaError_t cudaDeviceReset() {
+    State& s = TheState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    for (auto& [base, a] : s.allocations) ::operator delete(a.raw);
+    s.allocations.clear();
+    for (auto& [ref, tex] : s.textures) const_cast<textureReference*>(ref)->qnBound = nullptr;
+    for (auto& [array, bytes] : s.arrays) {
+        ::operator delete(array->data);
+        delete array;
+    }
+    s.arrays.clear();
+    s.lastError = s.pendingError = s.stickyError = cudaSuccess;
+    return cudaSuccess;
 }
 
 const char* cudaGetErrorString(cudaError_t error) {
@@ -565,7 +594,7 @@ cudaError_t cudaLaunch(const void* hostStub) {
     qn_cuda::PendingLaunch launch = std::move(s.pending);
     s.pending = qn_cuda::PendingLaunch{};
     if (s.Inject(Call::Launch)) return s.FailLaunch(cudaErrorLaunchFailure);
-    if (NoDevice(s)) return s.FailLaunch(cudaErrorNoDevice);
+    if (const cudaError_t e = Unusable(s)) return s.FailLaunch(e);
     auto it = s.functions.find(hostStub);
     if (it == s.functions.end()) return s.FailLaunch(cudaErrorInvalidDeviceFunction);
     const qn_cuda::FunctionRecord& fn = it->second;
@@ -575,8 +604,8 @@ cudaError_t cudaLaunch(const void* hostStub) {
     s.kernelFault = false;
     fn.entry(launch.args.data());
     s.running = qn_cuda::RunningLaunch{};
-    if (s.kernelFault) s.pendingError = cudaErrorLaunchFailure;
     s.CheckRedZones(("after kernel " + fn.name).c_str());
+    if (s.kernelFault) s.pendingError = s.stickyError = cudaErrorLaunchFailure;
     return cudaSuccess;
 }
 

@@ -84,6 +84,9 @@ struct State {
 
     cudaError_t lastError = cudaSuccess;
     cudaError_t pendingError = cudaSuccess;  // found during a launch, reported by the next synchronisation
+    // A fault inside a kernel leaves the context unusable: every later call
+    // that needs the device reports it until cudaDeviceReset.
+    cudaError_t stickyError = cudaSuccess;
     std::atomic<bool> kernelFault{false};
 
     std::mutex faultMutex;

@@ -149,6 +149,7 @@ cudaError_t cudaUnbindTexture(const texture<T, dim, mode>& tex) {
 
 cudaError_t cudaThreadSynchronize();
 cudaError_t cudaGetLastError();
+cudaError_t cudaDeviceReset();
 const char* cudaGetErrorString(cudaError_t error);
 
 // ---- launch ----
@@ -310,10 +311,11 @@ inline float4 tex2D(const texture<uchar4, 2, cudaReadModeNormalizedFloat>& tex, 
     if (tex.filterMode == cudaFilterModePoint)
         return norm(qn_cuda::Texel<uchar4>(a, qn_cuda::TexelIndex(std::floor(x), a->width),
                                            qn_cuda::TexelIndex(std::floor(y), a->height)));
-    // Linear: texel centres sit at i + 0.5.
+    // Linear: texel centres sit at i + 0.5. The weights are 9-bit fixed
+    // point with 8 fraction bits, as the hardware's filter computes them.
     const float xb = x - 0.5f, yb = y - 0.5f;
     const float fx = std::floor(xb), fy = std::floor(yb);
-    const float ax = xb - fx, ay = yb - fy;
+    const float ax = std::nearbyint((xb - fx) * 256.0f) / 256.0f, ay = std::nearbyint((yb - fy) * 256.0f) / 256.0f;
     const int x0 = qn_cuda::TexelIndex(fx, a->width), x1 = qn_cuda::TexelIndex(fx + 1.0f, a->width);
     const int y0 = qn_cuda::TexelIndex(fy, a->height), y1 = qn_cuda::TexelIndex(fy + 1.0f, a->height);
     const float4 p00 = norm(qn_cuda::Texel<uchar4>(a, x0, y0)), p10 = norm(qn_cuda::Texel<uchar4>(a, x1, y0));

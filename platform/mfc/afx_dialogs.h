@@ -42,12 +42,16 @@ inline constexpr DWORD WS_DISABLED = 0x08000000;
 inline constexpr DWORD WS_VISIBLE = 0x10000000;
 inline constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 inline constexpr DWORD ES_READONLY = 0x0800;
+inline constexpr DWORD SS_RIGHT = 0x0002;
+inline constexpr DWORD SS_ETCHEDHORZ = 0x0010;
+inline constexpr DWORD BS_ICON = 0x0040;
+inline constexpr DWORD TBS_NOTICKS = 0x0010;
 
 inline constexpr int IDC_STATIC = -1;
 
 // --- dialog templates (the dialog resources) -----------------------------------------------
 
-enum class ControlKind { GroupBox, Static, Edit, PushButton, DefPushButton, AutoRadioButton, AutoCheckBox };
+enum class ControlKind { GroupBox, Static, Edit, PushButton, DefPushButton, AutoRadioButton, AutoCheckBox, Slider };
 
 struct ControlTemplate {
     int id;
@@ -75,11 +79,33 @@ const DialogTemplate* AfxFindDialogTemplate(UINT id);
 class CCmdTarget;
 using AFX_PMSG = void (CCmdTarget::*)();
 // The handler's signature: no arguments, the sender's id, or returning an icon.
-enum AfxSig { AfxSig_end = 0, AfxSig_vv, AfxSig_vw, AfxSig_hv };
+// Window messages with arguments: a scroll, the wheel, a mouse button or move, a
+// control's colours, the end of the capture.
+class CWnd;
+class CDC;
+struct CPoint : POINT {
+    CPoint() : POINT{0, 0} {}
+    CPoint(LONG x0, LONG y0) : POINT{x0, y0} {}
+};
+struct CRect : RECT {
+    CRect() : RECT{0, 0, 0, 0} {}
+    CRect(LONG l, LONG t, LONG r, LONG b) : RECT{l, t, r, b} {}
+    CRect(const RECT& r) : RECT(r) {}
+    LONG Width() const { return right - left; }
+    LONG Height() const { return bottom - top; }
+    bool PtInRect(POINT p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
+};
+enum AfxSig { AfxSig_end = 0, AfxSig_vv, AfxSig_vw, AfxSig_hv, AfxSig_scroll, AfxSig_wheel, AfxSig_mouse,
+              AfxSig_ctlcolor, AfxSig_capture };
 union AfxHandler {
     void (CCmdTarget::*vv)();
     void (CCmdTarget::*vw)(UINT);
     HCURSOR (CCmdTarget::*hv)();
+    void (CCmdTarget::*scroll)(UINT code, UINT position, CWnd* control);
+    BOOL (CCmdTarget::*wheel)(UINT flags, short delta, CPoint point);
+    void (CCmdTarget::*mouse)(UINT flags, CPoint point);
+    HBRUSH (CCmdTarget::*ctlcolor)(CDC* dc, CWnd* control, UINT kind);
+    void (CCmdTarget::*capture)(CWnd* newCapture);
 };
 
 struct AFX_MSGMAP_ENTRY {
@@ -108,7 +134,6 @@ protected:
     static const AFX_MSGMAP* GetThisMessageMap();
     virtual const AFX_MSGMAP* GetMessageMap() const;
 
-private:
     const AFX_MSGMAP_ENTRY* FindEntry(UINT message, UINT code, UINT id) const;
 };
 
@@ -141,6 +166,23 @@ protected:                                          \
     {WM_COMMAND, code, static_cast<UINT>(firstId), static_cast<UINT>(lastId), AfxSig_vw,       \
      {.vw = static_cast<void (CCmdTarget::*)(UINT)>(memberFxn)}},
 #define ON_WM_PAINT() {WM_PAINT, 0, 0, 0, AfxSig_vv, {.vv = static_cast<AFX_PMSG>(&ThisClass::OnPaint)}},
+// WM_CTLCOLORDLG and WM_CTLCOLORSTATIC reach the one colour handler.
+inline constexpr UINT WM_CTLCOLOR = 0x0019;
+inline constexpr UINT CTLCOLOR_DLG = 4;
+inline constexpr UINT CTLCOLOR_STATIC = 6;
+#define ON_WM_HSCROLL() \
+    {WM_HSCROLL, 0, 0, 0, AfxSig_scroll, {.scroll = static_cast<void (CCmdTarget::*)(UINT, UINT, CWnd*)>(&ThisClass::OnHScroll)}},
+#define ON_WM_MOUSEWHEEL() \
+    {WM_MOUSEWHEEL, 0, 0, 0, AfxSig_wheel, {.wheel = static_cast<BOOL (CCmdTarget::*)(UINT, short, CPoint)>(&ThisClass::OnMouseWheel)}},
+#define ON_WM_LBUTTONDOWN() \
+    {WM_LBUTTONDOWN, 0, 0, 0, AfxSig_mouse, {.mouse = static_cast<void (CCmdTarget::*)(UINT, CPoint)>(&ThisClass::OnLButtonDown)}},
+#define ON_WM_MOUSEMOVE() \
+    {WM_MOUSEMOVE, 0, 0, 0, AfxSig_mouse, {.mouse = static_cast<void (CCmdTarget::*)(UINT, CPoint)>(&ThisClass::OnMouseMove)}},
+#define ON_WM_CTLCOLOR() \
+    {WM_CTLCOLOR, 0, 0, 0, AfxSig_ctlcolor, {.ctlcolor = static_cast<HBRUSH (CCmdTarget::*)(CDC*, CWnd*, UINT)>(&ThisClass::OnCtlColor)}},
+#define ON_WM_CAPTURECHANGED() \
+    {WM_CAPTURECHANGED, 0, 0, 0, AfxSig_capture, {.capture = static_cast<void (CCmdTarget::*)(CWnd*)>(&ThisClass::OnCaptureChanged)}},
+#define ON_WM_DESTROY() {WM_DESTROY, 0, 0, 0, AfxSig_vv, {.vv = static_cast<AFX_PMSG>(&ThisClass::OnDestroy)}},
 #define ON_WM_QUERYDRAGICON()                          \
     {WM_QUERYDRAGICON, 0, 0, 0, AfxSig_hv,             \
      {.hv = static_cast<HCURSOR (CCmdTarget::*)()>(&ThisClass::OnQueryDragIcon)}},
@@ -178,6 +220,25 @@ public:
     void CheckDlgButton(int id, UINT check);
 
     int MessageBox(LPCSTR text, LPCSTR caption = nullptr, UINT type = MB_OK);
+
+    // The window in the system's window manager (win_window.h): made by Create, ended
+    // by DestroyWindow or with the object.
+    static CWnd* FromHandlePermanent(HWND window);  // null for windows not made here
+    BOOL DestroyWindow();
+    void GetWindowRect(RECT* rect) const;  // screen pixels
+    BOOL MoveWindow(const RECT& rect, BOOL repaint = TRUE);
+    BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+    void ScreenToClient(POINT* point) const;
+    void ScreenToClient(RECT* rect) const;
+    void ClientToScreen(POINT* point) const;
+    CWnd* SetCapture();
+    static CWnd* GetFocus();
+    // Repaints at once: nothing waits for a message loop here.
+    void Invalidate(BOOL erase = TRUE);
+    // Every message the window gets; the message maps see those not handled here.
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // Keyboard messages before they are dispatched; TRUE when handled.
+    virtual BOOL PreTranslateMessage(MSG* msg);
     HICON SetIcon(HICON icon, BOOL bigIcon);
     HICON GetIcon(BOOL bigIcon) const;
     void GetClientRect(RECT* rect) const;
@@ -192,6 +253,18 @@ protected:
     // The system's painting, for windows whose message map takes WM_PAINT but hands
     // the normal case back.
     void OnPaint() { RecordPaint("default paint"); }
+    // The default handling of the messages with arguments.
+    void OnHScroll(UINT, UINT, CWnd*) {}
+    BOOL OnMouseWheel(UINT, short, CPoint) { return FALSE; }
+    void OnLButtonDown(UINT, CPoint) {}
+    void OnMouseMove(UINT, CPoint) {}
+    HBRUSH OnCtlColor(CDC*, CWnd*, UINT) { return nullptr; }
+    void OnCaptureChanged(CWnd*) {}
+    void OnDestroy() {}
+    bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    using CCmdTarget::OnWndMsg;
+    void Register(const QnWindowSpec& spec);
+    std::size_t m_paintStart = 0;  // where the last WM_PAINT began in the paint log
 
     friend class CDialog;
     friend void DDX_Control(class CDataExchange*, int, CWnd&);
@@ -213,6 +286,19 @@ class CButton : public CWnd {
 public:
     int GetCheck() const;
     void SetCheck(int check);
+    // The image of a BS_ICON button.
+    HICON SetIcon(HICON icon);
+    HICON GetIcon() const;
+};
+class CSliderCtrl : public CWnd {
+public:
+    void SetRange(int minimum, int maximum, BOOL redraw = FALSE);
+    int GetRangeMin() const;
+    int GetRangeMax() const;
+    // Kept within the range.
+    void SetPos(int position);
+    int GetPos() const;
+    void SetTicFreq(int frequency);
 };
 class CEdit : public CWnd {};
 class CStatic : public CWnd {};
@@ -233,6 +319,8 @@ struct ControlState {
     bool visible;
     bool checked = false;
     int group;  // index of the control that starts its group
+    int rangeMin = 0, rangeMax = 100, position = 0, ticFrequency = 1;  // sliders
+    HICON icon = nullptr;                                               // icon buttons
     std::unique_ptr<CWnd> window;
 };
 
@@ -247,6 +335,9 @@ public:
     // Opens the dialog without running it: builds its controls, binds the members
     // and runs OnInitDialog. Tests drive such a dialog directly.
     BOOL Create();
+    // A modeless dialog: its window owned by `owner` (none when that is no window),
+    // hidden until shown.
+    BOOL CreateModeless(HWND owner);
     void EndDialog(int result);
     bool HasEnded() const { return m_ended; }
     INT_PTR Result() const { return m_result; }
@@ -261,6 +352,10 @@ public:
     const ControlState* FindControl(int id) const;
     const std::vector<std::unique_ptr<ControlState>>& Controls() const { return m_controls; }
     const DialogTemplate* Template() const { return m_template; }
+    // Tab, Return and Escape, and the characters typed into an edit; TRUE for
+    // every keyboard message meant for the dialog or its controls.
+    BOOL IsDialogMessage(MSG* msg);
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
     virtual BOOL OnInitDialog();
@@ -276,23 +371,45 @@ private:
     friend void DDX_Control(CDataExchange*, int, CWnd&);
     ControlState* FindState(int id) const;
     void Notify(int id, UINT code);
+    BOOL CreateWindows(HWND owner, bool visible);
 
     UINT m_templateId;
     const DialogTemplate* m_template = nullptr;
     std::vector<std::unique_ptr<ControlState>> m_controls;
     bool m_ended = false;
+    bool m_modeless = false;
     INT_PTR m_result = 0;
 };
 
 // Painting: a device context records what is drawn into its window's paint log.
-class CPaintDC {
+inline constexpr int TRANSPARENT = 1;
+inline constexpr int WHITE_BRUSH = 0;
+inline constexpr int DKGRAY_BRUSH = 3;
+// The stock brushes; a stock brush is never deleted.
+inline HBRUSH GetStockObject(int index) { return reinterpret_cast<HBRUSH>(static_cast<std::uintptr_t>(0xB000 + index)); }
+class CDC {
 public:
-    explicit CPaintDC(CWnd* window);
+    explicit CDC(CWnd* window) : m_window(window) {}
+    virtual ~CDC() = default;
     HDC GetSafeHdc() const { return reinterpret_cast<HDC>(m_window); }
     void DrawIcon(int x, int y, HICON icon);
+    void FillSolidRect(const RECT& rect, COLORREF colour);
+    void FrameRect(const RECT& rect, HBRUSH brush);
+    COLORREF SetTextColor(COLORREF colour);
+    int SetBkMode(int mode);
+    COLORREF SetBkColor(COLORREF colour);
+    COLORREF TextColor() const { return m_text; }
+    COLORREF BkColor() const { return m_back; }
+    int BkMode() const { return m_mode; }
 
-private:
+protected:
     CWnd* m_window;
+    COLORREF m_text = 0, m_back = 0xFFFFFF;
+    int m_mode = 2;  // opaque
+};
+class CPaintDC : public CDC {
+public:
+    explicit CPaintDC(CWnd* window);
 };
 
 // --- the application -------------------------------------------------------------------------
@@ -303,6 +420,9 @@ public:
     ~CWinApp() override;
     virtual BOOL InitInstance();
     virtual int ExitInstance();
+    // Offers a keyboard message to the window it is meant for and that window's
+    // ancestors made by the framework; TRUE when one of them handled it.
+    virtual BOOL PreTranslateMessage(MSG* msg);
 
     void SetRegistryKey(LPCSTR key);
     HICON LoadIcon(UINT resourceId) const;

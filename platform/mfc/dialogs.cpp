@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -30,9 +32,31 @@ CWinApp*& TheApp() {
     return app;
 }
 
-template <class T>
-HWND FakeHandle(T* object) {
-    return reinterpret_cast<HWND>(object);
+// Dialog units to pixels for a 9-point dialog font at 96 dots per inch.
+RECT Pixels(int x, int y, int cx, int cy) { return RECT{x * 3 / 2, y * 15 / 8, (x + cx) * 3 / 2, (y + cy) * 15 / 8}; }
+
+DWORD ButtonStyle(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::GroupBox: return BS_GROUPBOX;
+    case ControlKind::DefPushButton: return BS_DEFPUSHBUTTON;
+    case ControlKind::AutoRadioButton: return BS_AUTORADIOBUTTON;
+    case ControlKind::AutoCheckBox: return BS_AUTOCHECKBOX;
+    default: return BS_PUSHBUTTON;
+    }
+}
+
+const char* ClassName(ControlKind kind) {
+    switch (kind) {
+    case ControlKind::Static: return "Static";
+    case ControlKind::Edit: return "Edit";
+    case ControlKind::Slider: return "msctls_trackbar32";
+    default: return "Button";
+    }
+}
+
+LRESULT AfxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    CWnd* w = CWnd::FromHandlePermanent(window);
+    return w ? w->WindowProc(message, wParam, lParam) : 0;
 }
 
 }  // namespace
@@ -72,6 +96,40 @@ bool CCmdTarget::OnCmdMsg(UINT id, UINT code) {
         (this->*e->pfn.vw)(id);
     else
         (this->*e->pfn.vv)();
+    return true;
+}
+
+bool CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const UINT key = message == WM_CTLCOLORDLG || message == WM_CTLCOLORSTATIC ? WM_CTLCOLOR : message;
+    const auto* e = FindEntry(key, 0, 0);
+    if (!e) return false;
+    LRESULT r = 0;
+    const CPoint point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    switch (e->nSig) {
+    case AfxSig_scroll:
+        (this->*e->pfn.scroll)(LOWORD(wParam), HIWORD(wParam), FromHandlePermanent(reinterpret_cast<HWND>(lParam)));
+        break;
+    case AfxSig_wheel:
+        r = (this->*e->pfn.wheel)(LOWORD(wParam), GET_WHEEL_DELTA_WPARAM(wParam), point);
+        break;
+    case AfxSig_mouse: (this->*e->pfn.mouse)(static_cast<UINT>(wParam), point); break;
+    case AfxSig_ctlcolor: {
+        CDC dc(this);
+        const UINT kind = message == WM_CTLCOLORDLG ? CTLCOLOR_DLG : CTLCOLOR_STATIC;
+        r = reinterpret_cast<LRESULT>(
+            (this->*e->pfn.ctlcolor)(&dc, FromHandlePermanent(reinterpret_cast<HWND>(lParam)), kind));
+        // What the handler set on the device context travels back with the brush.
+        if (auto* out = reinterpret_cast<CDC*>(wParam)) {
+            out->SetTextColor(dc.TextColor());
+            out->SetBkColor(dc.BkColor());
+            out->SetBkMode(dc.BkMode());
+        }
+        break;
+    }
+    case AfxSig_capture: (this->*e->pfn.capture)(FromHandlePermanent(reinterpret_cast<HWND>(lParam))); break;
+    default: return OnWndMsg(message, result);
+    }
+    if (result) *result = r;
     return true;
 }
 
@@ -131,6 +189,8 @@ BOOL CWnd::ShowWindow(int command) {
         break;
     default: flag = true; break;
     }
+    // A top-level window that is shown becomes the active one.
+    if (!Control() && flag && !wasVisible && m_hWnd) ::SetActiveWindow(m_hWnd);
     return wasVisible;
 }
 
@@ -184,17 +244,126 @@ void CWnd::GetClientRect(RECT* rect) const {
     }
 }
 
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_COMMAND) {
-        OnCmdMsg(static_cast<UINT>(wParam & 0xFFFF), static_cast<UINT>((wParam >> 16) & 0xFFFF));
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) { return WindowProc(message, wParam, lParam); }
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    ControlState* c = Control();
+    switch (message) {
+    case WM_COMMAND: OnCmdMsg(LOWORD(wParam), HIWORD(wParam)); return 0;
+    case WM_QN_DESCRIBE: {
+        auto* state = reinterpret_cast<QnWindowState*>(lParam);
+        if (!state) return 0;
+        GetWindowText(state->text);
+        state->visible = IsWindowVisible() != FALSE;
+        state->enabled = IsWindowEnabled() != FALSE;
+        if (c) {
+            state->checked = c->checked;
+            state->rangeMin = c->rangeMin;
+            state->rangeMax = c->rangeMax;
+            state->position = c->position;
+        }
+        state->paint.assign(m_paintLog.begin() + static_cast<std::ptrdiff_t>(std::min(m_paintStart, m_paintLog.size())),
+                            m_paintLog.end());
+        return 1;
+    }
+    case WM_SETTEXT: SetWindowText(lParam ? reinterpret_cast<const char*>(lParam) : ""); return TRUE;
+    case WM_GETTEXT: {
+        std::string text;
+        GetWindowText(text);
+        auto* out = reinterpret_cast<char*>(lParam);
+        if (!out || wParam == 0) return 0;
+        const std::size_t n = std::min(text.size(), static_cast<std::size_t>(wParam) - 1);
+        std::copy_n(text.data(), n, out);
+        out[n] = '\0';
+        return static_cast<LRESULT>(n);
+    }
+    case BM_CLICK:
+        if (c && m_dialog) m_dialog->Click(c->source.id);
         return 0;
+    case BM_GETCHECK: return c && c->checked ? BST_CHECKED : BST_UNCHECKED;
+    case TBM_SETPOS:
+        if (c && c->source.kind == ControlKind::Slider) static_cast<CSliderCtrl*>(this)->SetPos(static_cast<int>(lParam));
+        return 0;
+    case TBM_GETPOS: return c ? c->position : 0;
+    case WM_PAINT: m_paintStart = m_paintLog.size(); break;
+    default: break;
     }
     LRESULT result = 0;
-    if (OnWndMsg(message, &result)) return result;
+    if (OnWndMsg(message, wParam, lParam, &result)) return result;
     // What the system does for messages nobody handles.
     if (message == WM_PAINT) RecordPaint("default paint");
     if (message == WM_ICONERASEBKGND) RecordPaint("erase icon background");
     return 0;
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+CWnd* CWnd::FromHandlePermanent(HWND window) {
+    // Another module's windows carry their own data: only ours are trusted.
+    return static_cast<CWnd*>(QnGetWindowUserData(window, &AfxWndProc));
+}
+
+void CWnd::Register(const QnWindowSpec& spec) {
+    QnWindowSpec s = spec;
+    s.proc = &AfxWndProc;
+    s.userData = this;
+    m_hWnd = QnCreateWindow(s);
+}
+
+BOOL CWnd::DestroyWindow() {
+    if (!m_hWnd) return FALSE;
+    HWND window = m_hWnd;
+    const BOOL done = ::DestroyWindow(window);
+    m_hWnd = nullptr;
+    return done;
+}
+
+void CWnd::GetWindowRect(RECT* rect) const {
+    if (rect && !::GetWindowRect(m_hWnd, rect)) *rect = RECT{0, 0, 0, 0};
+}
+BOOL CWnd::MoveWindow(const RECT& rect, BOOL repaint) {
+    return ::MoveWindow(m_hWnd, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, repaint);
+}
+BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    const BOOL done = ::SetWindowPos(m_hWnd, insertAfter ? insertAfter->m_hWnd : HWND_TOP, x, y, cx, cy, flags);
+    if (done && (flags & SWP_SHOWWINDOW)) ShowWindow(SW_SHOW);
+    return done;
+}
+void CWnd::ScreenToClient(POINT* point) const { ::ScreenToClient(m_hWnd, point); }
+void CWnd::ScreenToClient(RECT* rect) const {
+    POINT a{rect->left, rect->top}, b{rect->right, rect->bottom};
+    ::ScreenToClient(m_hWnd, &a);
+    ::ScreenToClient(m_hWnd, &b);
+    *rect = RECT{a.x, a.y, b.x, b.y};
+}
+void CWnd::ClientToScreen(POINT* point) const { ::ClientToScreen(m_hWnd, point); }
+CWnd* CWnd::SetCapture() { return FromHandlePermanent(::SetCapture(m_hWnd)); }
+CWnd* CWnd::GetFocus() { return FromHandlePermanent(::GetFocus()); }
+void CWnd::Invalidate(BOOL) { SendMessage(WM_PAINT); }
+
+HICON CButton::SetIcon(HICON icon) {
+    if (!m_control) return nullptr;
+    HICON old = m_control->icon;
+    m_control->icon = icon;
+    return old;
+}
+HICON CButton::GetIcon() const { return m_control ? m_control->icon : nullptr; }
+
+void CSliderCtrl::SetRange(int minimum, int maximum, BOOL) {
+    if (!m_control) return;
+    m_control->rangeMin = minimum;
+    m_control->rangeMax = maximum;
+    m_control->position = std::clamp(m_control->position, minimum, std::max(minimum, maximum));
+}
+int CSliderCtrl::GetRangeMin() const { return m_control ? m_control->rangeMin : 0; }
+int CSliderCtrl::GetRangeMax() const { return m_control ? m_control->rangeMax : 0; }
+void CSliderCtrl::SetPos(int position) {
+    if (m_control)
+        m_control->position = std::clamp(position, m_control->rangeMin, std::max(m_control->rangeMin, m_control->rangeMax));
+}
+int CSliderCtrl::GetPos() const { return m_control ? m_control->position : 0; }
+void CSliderCtrl::SetTicFreq(int frequency) {
+    if (m_control) m_control->ticFrequency = frequency;
 }
 
 int CButton::GetCheck() const { return m_control && m_control->checked ? BST_CHECKED : BST_UNCHECKED; }
@@ -210,9 +379,33 @@ void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
     control.m_hWnd = state->window->m_hWnd;
 }
 
-CPaintDC::CPaintDC(CWnd* window) : m_window(window) {}
+CPaintDC::CPaintDC(CWnd* window) : CDC(window) {}
 
-void CPaintDC::DrawIcon(int x, int y, HICON icon) {
+namespace {
+// A COLORREF (0x00BBGGRR) as RRGGBB.
+std::string Colour(COLORREF c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", c & 0xFFu, (c >> 8) & 0xFFu, (c >> 16) & 0xFFu);
+    return text;
+}
+std::string Box(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+}  // namespace
+
+void CDC::FillSolidRect(const RECT& rect, COLORREF colour) {
+    m_window->RecordPaint("fill " + Box(rect) + " #" + Colour(colour));
+}
+void CDC::FrameRect(const RECT& rect, HBRUSH brush) {
+    const char* name = brush == GetStockObject(WHITE_BRUSH) ? "white" : brush == GetStockObject(DKGRAY_BRUSH) ? "dark grey" : "brush";
+    m_window->RecordPaint("frame " + Box(rect) + " " + name);
+}
+COLORREF CDC::SetTextColor(COLORREF colour) { return std::exchange(m_text, colour); }
+int CDC::SetBkMode(int mode) { return std::exchange(m_mode, mode); }
+COLORREF CDC::SetBkColor(COLORREF colour) { return std::exchange(m_back, colour); }
+
+void CDC::DrawIcon(int x, int y, HICON icon) {
     m_window->RecordPaint("draw icon " + std::to_string(x) + "," + std::to_string(y) + " #" +
                           std::to_string(reinterpret_cast<std::uintptr_t>(icon)));
 }
@@ -225,12 +418,28 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
 END_MESSAGE_MAP()
 
 CDialog::CDialog(UINT templateId, CWnd*) : m_templateId(templateId) {}
-CDialog::~CDialog() = default;
+// A window still open ends with its object; the handlers of a derived class are
+// gone by now, so whoever needs WM_DESTROY handled destroys the window first.
+CDialog::~CDialog() {
+    for (auto& c : m_controls) c->window->m_hWnd = nullptr;
+    if (m_hWnd) ::DestroyWindow(std::exchange(m_hWnd, nullptr));
+}
 
-BOOL CDialog::Create() {
+BOOL CDialog::Create() { return CreateWindows(nullptr, true); }
+
+BOOL CDialog::CreateModeless(HWND owner) {
+    m_modeless = true;
+    return CreateWindows(::IsWindow(owner) ? owner : nullptr, false);
+}
+
+BOOL CDialog::CreateWindows(HWND owner, bool visible) {
     m_template = AfxFindDialogTemplate(m_templateId);
     if (!m_template) return FALSE;
-    m_hWnd = FakeHandle(this);
+    if (m_hWnd) DestroyWindow();
+    QnWindowSpec spec{"#32770", nullptr, owner, 0, Pixels(0, 0, m_template->cx, m_template->cy), nullptr, nullptr};
+    Register(spec);
+    if (!m_hWnd) return FALSE;
+    ShowWindow(visible ? SW_SHOW : SW_HIDE);
     SetWindowText(m_template->caption);
     m_controls.clear();
     int group = 0;
@@ -247,11 +456,14 @@ BOOL CDialog::Create() {
         case ControlKind::Edit: state->window = std::make_unique<CEdit>(); break;
         case ControlKind::GroupBox:
         case ControlKind::Static: state->window = std::make_unique<CStatic>(); break;
+        case ControlKind::Slider: state->window = std::make_unique<CSliderCtrl>(); break;
         default: state->window = std::make_unique<CButton>(); break;
         }
         state->window->m_control = state.get();
         state->window->m_dialog = this;
-        state->window->m_hWnd = FakeHandle(state.get());
+        state->window->Register(QnWindowSpec{ClassName(source.kind), m_hWnd, nullptr, source.id,
+                                             Pixels(source.x, source.y, source.cx, source.cy), nullptr, nullptr,
+                                             std::string(ClassName(source.kind)) == "Button" ? (source.style & ~BS_TYPEMASK) | ButtonStyle(source.kind) : source.style});
         m_controls.push_back(std::move(state));
     }
     m_ended = false;
@@ -268,8 +480,13 @@ INT_PTR CDialog::DoModal() {
 }
 
 void CDialog::EndDialog(int result) {
-    m_ended = true;
     m_result = result;
+    // A modeless dialog only hides: its owner destroys it.
+    if (m_modeless) {
+        ShowWindow(SW_HIDE);
+        return;
+    }
+    m_ended = true;
 }
 
 BOOL CDialog::OnInitDialog() {
@@ -324,6 +541,52 @@ void CDialog::PressEscape() {
     if (!m_ended) Notify(IDCANCEL, BN_CLICKED);
 }
 
+BOOL CDialog::IsDialogMessage(MSG* msg) {
+    if (!msg || msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST || !m_hWnd) return FALSE;
+    // Meant for the dialog or one of its controls?
+    bool ours = false;
+    for (HWND w = msg->hwnd; w && !ours; w = ::GetParent(w)) ours = w == m_hWnd;
+    if (!ours) return FALSE;
+    if (msg->message == WM_KEYDOWN) {
+        switch (msg->wParam) {
+        case VK_ESCAPE: Notify(IDCANCEL, BN_CLICKED); break;
+        case VK_RETURN: Notify(IDOK, BN_CLICKED); break;
+        case VK_TAB: {
+            // The next visible, enabled edit or button after the focus, round the dialog.
+            const int n = static_cast<int>(m_controls.size());
+            int at = -1;
+            for (int i = 0; i < n; ++i)
+                if (m_controls[i]->window->m_hWnd == ::GetFocus()) at = i;
+            for (int k = 1; k <= n; ++k) {
+                const auto& c = m_controls[(at + k + n) % n];
+                if (c->visible && c->enabled && c->source.kind != ControlKind::Static &&
+                    c->source.kind != ControlKind::GroupBox) {
+                    ::SetFocus(c->window->m_hWnd);
+                    break;
+                }
+            }
+            break;
+        }
+        default: break;
+        }
+    } else if (msg->message == WM_CHAR) {
+        CWnd* focus = GetFocus();
+        if (focus && focus->m_dialog == this && focus->m_control && focus->m_control->source.kind == ControlKind::Edit &&
+            focus->m_control->enabled && !(focus->m_control->source.style & ES_READONLY)) {
+            std::string text = focus->m_control->text;
+            if (msg->wParam == VK_BACK) {
+                if (!text.empty()) text.pop_back();
+            } else if (msg->wParam >= 0x20 && msg->wParam < 0x7F) {
+                text += static_cast<char>(msg->wParam);
+            }
+            focus->SetWindowText(text);
+        }
+    }
+    return TRUE;
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* msg) { return IsDialogMessage(msg); }
+
 // --- the application -------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
@@ -335,6 +598,12 @@ CWinApp::~CWinApp() {
     if (TheApp() == this) TheApp() = nullptr;
 }
 BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::PreTranslateMessage(MSG* msg) {
+    if (!msg) return FALSE;
+    for (HWND w = msg->hwnd; w; w = ::GetParent(w))
+        if (CWnd* wnd = CWnd::FromHandlePermanent(w); wnd && wnd->PreTranslateMessage(msg)) return TRUE;
+    return FALSE;
+}
 int CWinApp::ExitInstance() { return 0; }
 void CWinApp::SetRegistryKey(LPCSTR key) { m_registryKey = key ? key : ""; }
 HICON CWinApp::LoadIcon(UINT resourceId) const { return ::LoadIconA(nullptr, resourceId); }
@@ -433,12 +702,15 @@ std::string Token(const ControlState& c) {
     std::string t;
     switch (c.source.kind) {
     case ControlKind::GroupBox: t = "== " + c.text + " =="; break;
-    case ControlKind::Static: t = c.text; break;
+    case ControlKind::Static: t = c.source.style & SS_ETCHEDHORZ ? std::string("----------") : c.text; break;
     case ControlKind::Edit: t = "[" + c.text + "]"; break;
     case ControlKind::PushButton:
     case ControlKind::DefPushButton: t = "<" + c.text + ">"; break;
     case ControlKind::AutoRadioButton: t = std::string(c.checked ? "(*) " : "( ) ") + c.text; break;
     case ControlKind::AutoCheckBox: t = std::string(c.checked ? "[x] " : "[ ] ") + c.text; break;
+    case ControlKind::Slider:
+        t = "|" + std::to_string(c.rangeMin) + " .. " + std::to_string(c.position) + " .. " + std::to_string(c.rangeMax) + "|";
+        break;
     }
     if (!c.enabled) t += " (disabled)";
     return t;

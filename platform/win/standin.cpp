@@ -52,6 +52,7 @@ void Reset() {
     s.boxHandler = nullptr;
     s.root.clear();
     s.lastError = 0;
+    ResetDesktop();
 }
 
 void RestartRegistry() {

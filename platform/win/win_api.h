@@ -7,3 +7,4 @@
 #include "win_sync.h"
 #include "win_system.h"
 #include "win_types.h"
+#include "win_window.h"

@@ -16,3 +16,6 @@ constexpr LANGID PRIMARYLANGID(LANGID lang) { return static_cast<LANGID>(lang & 
 constexpr LANGID LANGIDFROMLCID(LCID lcid) { return static_cast<LANGID>(lcid & 0xFFFF); }
 
 LCID GetSystemDefaultLCID();
+
+// The language of the user interface, as the stand-in's settings hold it.
+LANGID GetUserDefaultUILanguage();

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "win_types.h"
+#include "win_window.h"
 
 #include <filesystem>
 #include <functional>
@@ -28,6 +29,7 @@ struct Settings {
     bool isAdministrator = true;
     bool processIs64Bit = false;  // picks the registry view of calls that name none
     DWORD systemLocale = 0x0409;  // GetSystemDefaultLCID: English (United States)
+    WORD uiLanguage = 0x0409;     // GetUserDefaultUILanguage
 };
 Settings& GetSettings();
 
@@ -101,5 +103,54 @@ std::vector<int> MessageBoxButtons(UINT type);
 
 // Critical sections initialised and not yet deleted, in the whole process.
 long LiveCriticalSections();
+
+// Windows (win_window.h), as the user and the system see them.
+std::vector<HWND> TopLevelWindows();  // in creation order
+std::vector<HWND> ChildWindows(HWND window);
+std::size_t LiveWindows();
+struct WindowFacts {
+    std::string className;
+    DWORD style = 0;
+    int id = 0;
+    HWND parent = nullptr, owner = nullptr;
+    RECT rect{};  // screen pixels
+    bool themeOff = false;  // SetWindowTheme switched its visual theme off
+    QnWindowState state;  // as its maker reports it
+};
+std::optional<WindowFacts> DescribeWindow(HWND window);
+
+// The user's mouse, at screen pixels: the event goes to the window with the capture,
+// else to the window under the point (a button under it is clicked, an edit takes
+// the focus). Each returns the window that got it.
+HWND MoveMouse(POINT screen);
+HWND ClickMouse(POINT screen);
+// One wheel step of `delta` (120 away from the user, -120 toward), to the dialog
+// holding the keyboard focus.
+void TurnWheel(int delta, POINT screen);
+// The system takes the mouse capture away (another application, a task switch).
+void LoseCapture();
+// The user-interface thread takes a message from its queue: the thread's message
+// hooks see it first (PM_REMOVE); unless they turned it into WM_NULL or the idle
+// message, it is dispatched. Returns whether it was dispatched.
+bool DeliverMessage(MSG& msg);
+std::size_t HookCount();
+
+// System cursors: the one that replaces a system cursor (null: the system's own),
+// what was done to them, and cursors loaded or copied and not yet handed over or
+// destroyed.
+HCURSOR SystemCursor(DWORD id);
+std::vector<std::string> CursorLog();
+std::size_t LiveCursors();
+
+// The screen's pixels, row after row (width x height COLORREFs); a size that does not
+// match the pixels gives an empty screen. Pixels outside it read CLR_INVALID.
+struct Screen {
+    int width = 0, height = 0;
+    std::vector<COLORREF> pixels;
+};
+void SetScreen(Screen screen);
+// Forgets capture, focus, activation, hooks, cursors and the screen; windows stay
+// with the objects that own them.
+void ResetDesktop();
 
 }  // namespace qnwin

@@ -37,12 +37,9 @@ CQuendrelVideoFilter* FilterOf(ICtsPlugInRenderer* renderer) {
 
 TEST_F(QuendrelInProcess, SettingsDialogOperations) {
     FilterInstance instance(host, nullptr);
-    // Its window cannot be made (no dialog resource): a failure, and no dialog is kept.
-    EXPECT_EQ(instance->OpenSettingsDialog(nullptr), E_FAIL);
     EXPECT_EQ(instance->IsDialogHidden(), 1);
     EXPECT_EQ(instance->CloseSettingsDialog(), E_INVALIDARG);
 
-    AfxRegisterDialogTemplate({IDD_SETTINGS, "QNV QUENDREL", "MS Shell Dlg", 8, 300, 200, {}});
     ASSERT_EQ(instance->OpenSettingsDialog(nullptr), S_OK);
     CVideoFilterDialog* first = FilterOf(instance.Get())->SettingsDialog();
     EXPECT_EQ(instance->OpenSettingsDialog(nullptr), S_FALSE);
@@ -52,13 +49,11 @@ TEST_F(QuendrelInProcess, SettingsDialogOperations) {
     EXPECT_EQ(instance->IsDialogHidden(), 0);
 
     // Apply copies the working record and still answers E_NOTIMPL.
-    CVideoFilterParameter work = first->WorkingCopy();
-    work.nShadow = 42;
-    work.nKeyG = 200;
-    first->SetWorking(work);
+    first->GetDlgItem(14055)->SetWindowText("42");  // the Shadow edit
+    EXPECT_EQ(first->WorkingCopy().nShadow, 42);
+    EXPECT_EQ(FilterOf(instance.Get())->Parameters().nShadow, 100);
     EXPECT_EQ(instance->ApplyDialogParameters(), E_NOTIMPL);
     EXPECT_EQ(FilterOf(instance.Get())->Parameters().nShadow, 42);
-    EXPECT_EQ(instance.Save()[9], 200);
 
     EXPECT_EQ(instance->CloseSettingsDialog(), S_OK);
     EXPECT_EQ(instance->ShowSettingsDialog(1), E_FAIL);

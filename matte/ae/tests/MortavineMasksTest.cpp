@@ -1,4 +1,5 @@
 // The mask maker: masks and outline keyframes written into the layer.
+#include "AeMaskExport.h"
 #include "MatteParams.h"
 #include "MortavineFixture.h"
 #include "win_api.h"
@@ -242,6 +243,26 @@ TEST(MortavineMasks, ErrorsACurrentHostWouldNotShowAreShown) {
     ASSERT_EQ(noStep.Press(31), 0);
     EXPECT_EQ(noStep.Boxes().back(), "An error occurred.");
     EXPECT_TRUE(noStep.m.services.Masks().empty());
+}
+
+TEST(MortavineMasks, MasksReadBackAsJsonAndAsOutlines) {
+    MaskRun r;
+    ASSERT_EQ(r.Press(25), 0);
+    const std::string json = MasksAsJson(r.m.services);
+    EXPECT_NE(json.find("{\"name\":\"Mortavine - BG Mask\",\"mode\":\"none\",\"inverted\":false,\"keyframes\":["
+                        "\n    {\"time\":30,\"scale\":1,\"closed\":true,\"vertices\":[[-1,-1],[64,-1],[64,48],[-1,48]]}]}"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"name\":\"Mortavine - Object Mask 1\",\"mode\":\"add\""), std::string::npos);
+    std::vector<uint8_t> rgba(kW * kH * 4, 0);
+    DrawMaskOutlines(r.m.services, {30, 1}, rgba, kW, kH);
+    auto at = [&](int x, int y) { return rgba[(static_cast<size_t>(y) * kW + x) * 4 + 1]; };
+    EXPECT_EQ(at(10, 0), 0);       // the sheet's edge lies just outside the picture
+    EXPECT_EQ(at(20, 20), 0);      // inside the object, no line
+    int object = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) object += rgba[(static_cast<size_t>(y) * kW + x) * 4] == 255;
+    EXPECT_GT(object, 40);  // the object's outline
 }
 
 TEST(MortavineMasks, SixteenBitLayers) {

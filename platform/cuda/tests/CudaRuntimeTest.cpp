@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstdlib>
 #include <numeric>
 #include <vector>
@@ -193,8 +195,51 @@ TEST_F(CudaRuntime, OutOfBoundsWriteOfAKernelIsReported) {
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_NE(faults[0].find("out-of-bounds write after the 400-byte"), std::string::npos) << faults[0];
     EXPECT_NE(faults[0].find("write_past_end_kernel"), std::string::npos) << faults[0];
-    EXPECT_EQ(cudaThreadSynchronize(), cudaSuccess) << "the error is reported once";
+    // The context is lost: every later call that needs the device fails,
+    // the last-error query included, until the device is reset.
+    EXPECT_EQ(cudaThreadSynchronize(), cudaErrorLaunchFailure);
+    void* p = nullptr;
+    EXPECT_EQ(cudaMalloc(&p, 16), cudaErrorLaunchFailure);
+    EXPECT_EQ(cudaGetLastError(), cudaErrorLaunchFailure);
+    EXPECT_EQ(cudaGetLastError(), cudaErrorLaunchFailure);
+    EXPECT_EQ(cudaDeviceReset(), cudaSuccess);
+    EXPECT_EQ(qn_cuda::LiveAllocations(), 0u) << "a reset releases everything";
+    EXPECT_EQ(cudaThreadSynchronize(), cudaSuccess);
+    EXPECT_EQ(cudaMalloc(&p, 16), cudaSuccess);
+    cudaFree(p);
+}
+
+// A launch that cannot start says so itself, as the error query right after
+// a real launch does, and synchronisation reports it too; asking for the last
+// error does not take it from the synchronisation.
+TEST_F(CudaRuntime, ARefusedLaunchIsReportedByTheLaunchAndByTheNextSynchronisation) {
+    int* dev = DeviceAlloc<int>(4);
+    EXPECT_EQ(qnLaunch<&write_index_kernel>(dim3(1), dim3(2048), 0, dev, 4), cudaErrorInvalidConfiguration);
+    EXPECT_EQ(cudaGetLastError(), cudaErrorInvalidConfiguration);
+    EXPECT_EQ(cudaGetLastError(), cudaSuccess);
+    EXPECT_EQ(cudaThreadSynchronize(), cudaErrorInvalidConfiguration);
+    EXPECT_EQ(cudaThreadSynchronize(), cudaSuccess) << "not a fault of the context";
+    qn_cuda::FailNthCall(qn_cuda::Call::Launch, 1);
+    EXPECT_EQ(qnLaunch<&write_index_kernel>(dim3(1), dim3(4), 0, dev, 4), cudaErrorLaunchFailure);
+    EXPECT_EQ(cudaThreadSynchronize(), cudaErrorLaunchFailure);
+    EXPECT_EQ(qnLaunch<&write_index_kernel>(dim3(1), dim3(4), 0, dev, 4), cudaSuccess);
+    EXPECT_EQ(cudaThreadSynchronize(), cudaSuccess);
     cudaFree(dev);
+}
+
+// Device code converts floats to integers toward zero and saturates, NaN
+// giving 0, as the hardware's conversions do.
+TEST(DeviceConversions, FloatToIntegerSaturates) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct { float v; int i; unsigned u; } cases[] = {
+        {-1.7f, -1, 0u},           {1.7f, 1, 1u},        {nan, 0, 0u},
+        {3e9f, 2147483647, 3000000000u}, {-3e9f, -2147483647 - 1, 0u}, {1e10f, 2147483647, 4294967295u},
+        {inf, 2147483647, 4294967295u},  {-inf, -2147483647 - 1, 0u},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(__float2int_rz(c.v), c.i) << c.v;
+        EXPECT_EQ(__float2uint_rz(c.v), c.u) << c.v;
+    }
 }
 
 TEST_F(CudaRuntime, WriteBeyondTheDynamicSharedMemoryIsReported) {
@@ -354,7 +399,10 @@ TEST_F(CudaRuntime, NormalisedFloatTexturesFilterLinearly) {
     ASSERT_EQ(cudaBindTextureToArray(texLinear, arr, desc), cudaSuccess);
     float4* out = DeviceAlloc<float4>(1);
     float4 host{};
-    const struct { float x, expected; } cases[] = {{0.5f, 0.0f}, {1.0f, 0.5f}, {1.25f, 0.75f}, {1.5f, 1.0f}, {9.0f, 1.0f}};
+    // The weights have 8 fraction bits: a third of the way is 85 / 256.
+    const struct { float x, expected; } cases[] = {{0.5f, 0.0f},  {1.0f, 0.5f},          {1.25f, 0.75f},
+                                                   {1.5f, 1.0f},  {9.0f, 1.0f},          {0.5f + 1.0f / 3.0f, 85.0f / 256.0f},
+                                                   {0.5f + 0.001f, 0.0f}};
     for (const auto& c : cases) {
         qnLaunch<&sample_linear_kernel>(dim3(1), dim3(1), 0, out, c.x, 1.0f);
         cudaMemcpy(&host, out, sizeof host, cudaMemcpyDeviceToHost);

@@ -1,0 +1,206 @@
+// The custom user interface: Make Mask buttons, the outline preview, idle.
+#include "AeCustomUi.h"
+#include "MatteParams.h"
+#include "MortavineFixture.h"
+
+#include <vector>
+
+namespace {
+
+constexpr PF_Rect kFrame{10, 20, 200, 45};  // the control area of a button parameter
+
+struct Ui {
+    Ui() : ui(m.effect.Host()) {
+        m.SetVersion(13, 8);  // requests park: what a release starts stays visible
+        m.SetPopup(kParamSelect, kSelectMaskMaker);
+        m.SetPopup(kParamMakeKeyframe, 1);  // the Current Frame button shows, the other hides
+        EXPECT_EQ(m.effect.UpdateParamsUI(), 0);
+    }
+    PF_Err Send(PF_EventExtra& e) {
+        PF_ParamDef** array = m.effect.Params().Array(m.In().current_time);
+        return m.effect.Command(PF_Cmd_EVENT, array, nullptr, &e);
+    }
+    PF_EventExtra Click(A_long index, PF_Point p) { return ui.Click(PF_Window_EFFECT, PF_EA_CONTROL, index, kFrame, p); }
+
+    MortavineInstance m;
+    AeCustomUi ui;
+};
+
+TEST(MortavineUi, PressDragReleaseStartsARun) {
+    struct Case {
+        const char* what;
+        A_long index;
+        PF_Point press;
+        std::vector<PF_Point> drags;  // the last one is the release
+        bool taken;
+        int32_t parked;
+    };
+    const PF_Point in{10 + 114, 20 + 19}, out{10 + 115, 20 + 5};
+    const Case cases[] = {
+        {"press and release inside", 25, in, {in}, true, 2},
+        {"released outside", 25, in, {out, out}, true, 0},
+        {"dragged back inside", 25, in, {out, in, in}, true, 2},
+        {"frame but not image", 25, out, {out}, false, 0},
+        {"hidden button", 31, in, {in}, false, 0},
+    };
+    for (const Case& c : cases) {
+        Ui u;
+        PF_EventExtra click = u.Click(c.index, c.press);
+        ASSERT_EQ(u.Send(click), 0);
+        EXPECT_EQ((click.evt_out_flags & PF_EO_HANDLED_EVENT) != 0, c.taken) << c.what;
+        EXPECT_EQ(click.u.do_click.send_drag != 0, c.taken) << c.what;
+        for (size_t i = 0; i < c.drags.size(); ++i) {
+            PF_EventExtra drag = u.ui.Drag(click, c.drags[i], i + 1 == c.drags.size());
+            ASSERT_EQ(u.Send(drag), 0);
+        }
+        EXPECT_EQ(u.m.Seq().nRequestType, c.parked) << c.what;
+        EXPECT_EQ(u.m.Seq().buttons.bPressed, 0) << c.what;
+    }
+    Ui off;
+    off.m.services.SetActive(false);
+    PF_EventExtra click = off.Click(25, in);
+    ASSERT_EQ(off.Send(click), 0);
+    EXPECT_EQ(click.evt_out_flags & PF_EO_HANDLED_EVENT, 0);
+}
+
+TEST(MortavineUi, ButtonsAreDrawnPixelByPixel) {
+    Ui u;
+    PF_EventExtra draw = u.ui.Draw(PF_Window_EFFECT, PF_EA_CONTROL, 25, kFrame);
+    ASSERT_EQ(u.Send(draw), 0);
+    EXPECT_EQ(draw.evt_out_flags & PF_EO_HANDLED_EVENT, PF_EO_HANDLED_EVENT);
+    const auto& paints = u.ui.Paints();
+    ASSERT_EQ(paints.size(), 115u * 20u);
+    const uint8_t* normal = u.m.Seq().buttons.pNormalImage[0];
+    for (size_t k : {size_t{0}, size_t{3}, size_t{115 * 10 + 57}}) {
+        const size_t x = k % 115, y = k / 115;
+        EXPECT_EQ(paints[k].left, 10.0f + x);
+        EXPECT_EQ(paints[k].top, 20.0f + y);
+        EXPECT_FLOAT_EQ(paints[k].colour.red, normal[2 + k * 3] / 255.0f);
+        EXPECT_EQ(paints[k].width, 1.0f);
+    }
+    // While pressed and inside, the pressed image.
+    PF_EventExtra click = u.Click(25, {15, 25});
+    ASSERT_EQ(u.Send(click), 0);
+    u.ui.ClearDrawing();
+    draw = u.ui.Draw(PF_Window_EFFECT, PF_EA_CONTROL, 25, kFrame);
+    ASSERT_EQ(u.Send(draw), 0);
+    const size_t mid = 115 * 10 + 3;  // the face, not the label
+    const uint8_t* pressed = u.m.Seq().buttons.pPressedImage[0];
+    EXPECT_FLOAT_EQ(u.ui.Paints().at(mid).colour.red, pressed[2 + mid * 3] / 255.0f);
+    EXPECT_NE(pressed[2 + mid * 3], normal[2 + mid * 3]);
+    // A hidden button is not drawn.
+    u.ui.ClearDrawing();
+    draw = u.ui.Draw(PF_Window_EFFECT, PF_EA_CONTROL, 31, kFrame);
+    ASSERT_EQ(u.Send(draw), 0);
+    EXPECT_TRUE(u.ui.Paints().empty());
+}
+
+// 64 x 48, green sheet and a warm object over blocks 2..4 x 2..3 (8-pixel blocks).
+void Paint(AeWorld& w) {
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool object = x >= 16 && x < 40 && y >= 16 && y < 32;
+            w.P8(x, y) = object ? PF_Pixel{255, 200, 100, 50} : PF_Pixel{255, 0, 255, 0};
+        }
+}
+void Settings(MortavineInstance& m, A_long select) {
+    m.SetPopup(kParamSelect, select);
+    for (A_long key : {kParamKeyColor, kParamMmKeyColor}) m.SetColor(key, {255, 0, 255, 0});
+    for (A_long b : {kParamBlockSize, kParamMmBlockSize}) m.SetSlider(b, 8);
+    for (A_long a : {kParamScreenArea, kParamMmScreenArea}) m.SetSlider(a, 50);
+    m.SetSlider(kParamVertexCount, 8);
+}
+
+TEST(MortavineUi, AutoClipPreviewIsTheLastRendersSheetAtItsCorners) {
+    Ui u;
+    Settings(u.m, kSelectAutoClip);
+    AeWorld in(AeWorld::Format::Argb32, 64, 48, 0, {5, 3}), out(AeWorld::Format::Argb32, 64, 48, 0, {5, 3});
+    Paint(in);
+    ASSERT_EQ(u.m.effect.Render(in, out, 0), 0);
+    u.ui.SetLayerOffset(100, 50);
+    u.ui.SetZoom(0.5);
+    PF_EventExtra draw = u.ui.Draw(PF_Window_COMP);
+    ASSERT_EQ(u.Send(draw), 0);
+    ASSERT_EQ(u.ui.Strokes().size(), 1u);
+    const auto& s = u.ui.Strokes()[0];
+    ASSERT_EQ(s.size(), 5u);
+    // Sheet (5, 3)..(68, 50) in the layer; +100, +50 in the composition; half size in the window.
+    EXPECT_EQ(s[0].x, 53);  // 52.5 rounds up
+    EXPECT_EQ(s[0].y, 27);  // 26.5
+    EXPECT_EQ(s[2].x, 84);
+    EXPECT_EQ(s[2].y, 50);
+    EXPECT_EQ(u.ui.LivePaths(), 0);
+}
+
+TEST(MortavineUi, NegativeWindowPositionsRoundToTheNearestPixel) {
+    Ui u;
+    Settings(u.m, kSelectAutoClip);
+    AeWorld in(AeWorld::Format::Argb32, 64, 48), out(AeWorld::Format::Argb32, 64, 48);
+    Paint(in);
+    ASSERT_EQ(u.m.effect.Render(in, out, 0), 0);
+    u.ui.SetLayerOffset(-3.75, -0.25);
+    PF_EventExtra draw = u.ui.Draw(PF_Window_LAYER);
+    ASSERT_EQ(u.Send(draw), 0);
+    ASSERT_EQ(u.ui.Strokes().size(), 1u);
+    EXPECT_EQ(u.ui.Strokes()[0][0].x, -4);  // -3.75
+    EXPECT_EQ(u.ui.Strokes()[0][0].y, 0);   // -0.25
+}
+
+TEST(MortavineUi, MaskMakerPreviewIsJudgedOnceAndShowsTheOutlines) {
+    Ui u;
+    u.m.SetVersion(13, 9);
+    Settings(u.m, kSelectMaskMaker);
+    u.m.SetPopup(kParamMmView, 1);
+    AeWorld layer(AeWorld::Format::Argb32, 64, 48, 4, {5, 3});
+    Paint(layer);
+    u.m.effect.Params().At(kParamLayer).u.ld = layer.World();
+    PF_EventExtra draw = u.ui.Draw(PF_Window_COMP);
+    ASSERT_EQ(u.Send(draw), 0);
+    const PreviewCacheEntry& a = u.m.Seq().previewA;
+    EXPECT_EQ(a.time, 0);
+    EXPECT_EQ((MatteRect{a.left, a.top, a.right, a.bottom}), (MatteRect{5, 3, 68, 50}));  // read from the world's origin
+    ASSERT_TRUE(a.outlines);
+    EXPECT_EQ(a.outlines->size(), 1u);
+    const auto& rect = u.ui.Strokes().at(0);
+    EXPECT_EQ(rect[0].x, 4);   // one window pixel out
+    EXPECT_EQ(rect[2].x, 70);  // right + 1, then one more
+    EXPECT_EQ(rect[2].y, 52);
+    EXPECT_EQ(u.ui.Strokes().size(), 1u + 8u);  // the rectangle, then the outline after each line
+    // The next draw of the frame uses the cached entry.
+    const size_t made = u.m.effect.Host().HandlesMade();
+    ASSERT_EQ(u.Send(draw), 0);
+    EXPECT_EQ(u.m.effect.Host().HandlesMade(), made);
+}
+
+TEST(MortavineUi, NoPreviewOnNewHostsOrWithTheEffectOffAndNoStrokesInPremiere) {
+    for (int c = 0; c < 2; ++c) {
+        Ui u;
+        Settings(u.m, kSelectAutoClip);
+        AeWorld in(AeWorld::Format::Argb32, 64, 48), out(AeWorld::Format::Argb32, 64, 48);
+        Paint(in);
+        ASSERT_EQ(u.m.effect.Render(in, out, 0), 0);
+        if (c == 0)
+            u.m.SetVersion(13, 11);
+        else
+            u.m.services.SetActive(false);
+        PF_EventExtra draw = u.ui.Draw(PF_Window_COMP);
+        ASSERT_EQ(u.Send(draw), 0);
+        EXPECT_TRUE(u.ui.Paths().empty());
+        EXPECT_EQ(u.m.Seq().previewA.time, -1);  // dropped
+    }
+    MortavineInstance m(AeHost::App::Premiere);
+    m.SetVersion(13, 8);
+    AeCustomUi ui(m.effect.Host());
+    Settings(m, kSelectAutoClip);
+    AeWorld in(AeWorld::Format::Argb32, 64, 48), out(AeWorld::Format::Argb32, 64, 48);
+    Paint(in);
+    m.SetTime(0);
+    // Premiere renders through RENDER, which this effect leaves alone: the entry comes from the render core.
+    m.Seq().previewA = {0, 1, 1, 9, 9, nullptr};
+    PF_EventExtra draw = ui.Draw(PF_Window_COMP);
+    ASSERT_EQ(m.effect.Command(PF_Cmd_EVENT, m.effect.Params().Array(0), nullptr, &draw), 0);
+    EXPECT_EQ(ui.Paths().size(), 1u);
+    EXPECT_TRUE(ui.Strokes().empty());
+}
+
+}  // namespace
