@@ -2,7 +2,8 @@
 // device passes of ImagePassesBench.cpp.
 #include "AETemp.h"
 #include "AeHost.h"
-#include "PassDepth.h"
+#include "ChromaBlur.h"
+#include "MaskPasses.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +32,7 @@ template <class T>
 void BM_CpuChromaBlur(benchmark::State& state) {
     CpuFrame<T> f;
     const int r = static_cast<int>(state.range(0));
-    for (auto _ : state) pass::ChromaBlurImage(kW, kH, f.pixels.data(), f.scratch.data(), r);
+    for (auto _ : state) ChromaBlurImage(kW, kH, f.pixels.data(), f.scratch.data(), r);
 }
 
 template <class T>
@@ -41,9 +42,9 @@ void BM_CpuContractMask(benchmark::State& state) {
     for (auto _ : state)
         for (int i = 0; i < passes; ++i) {
             if (i % 2)
-                pass::Contract8(kW, kH, f.pixels.data(), 10 * AlphaStep(T{}));
+                ContractMatte(kW, kH, f.pixels.data(), 10 * (sizeof(T) == 2 ? 257 : 1), Neighbours::Eight);
             else
-                pass::Contract4(kW, kH, f.pixels.data(), 10 * AlphaStep(T{}));
+                ContractMatte(kW, kH, f.pixels.data(), 10 * (sizeof(T) == 2 ? 257 : 1), Neighbours::Four);
         }
 }
 
@@ -51,7 +52,7 @@ template <class T>
 void BM_CpuMaskBlur(benchmark::State& state) {
     CpuFrame<T> f;
     const int r = static_cast<int>(state.range(0));
-    for (auto _ : state) pass::MaskBlur(kW, kH, f.pixels.data(), r, 80, 10 * AlphaStep(T{}));
+    for (auto _ : state) BlurMatte(kW, kH, f.pixels.data(), r, 80, 10 * (sizeof(T) == 2 ? 257 : 1));
 }
 
 BENCHMARK(BM_CpuChromaBlur<uint8_t>)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -116,6 +117,11 @@ int Run(const Options& o) {
         if (!o.settingsIn.empty()) {
             std::vector<std::uint8_t> bytes;
             if (!ReadFile(o.settingsIn, bytes)) return Fail(o.settingsIn + ": cannot read");
+            // The filter would take its defaults for a blob it cannot read; here that is a mistake to report.
+            std::uint32_t version = 0;
+            if (bytes.size() >= 4) std::memcpy(&version, bytes.data(), 4);
+            if (bytes.size() < layout->blobSize || version != info.version)
+                return Fail(o.settingsIn + ": not a settings blob of " + ToUtf8(info.displayName));
             stored = MakeBlob(host, bytes);
         }
         FilterInstance first(host, stored);

@@ -60,7 +60,7 @@ struct Passes<ushort4> {
 template <auto Kernel, class Px>
 bool Reorder(Px* buffer, int W, int H) {
     const unsigned rowBytes = (static_cast<unsigned>(W) * 4 + 63) / 64 * 64;
-    const bool launched = QN_CUDA_OK(qnLaunch<Kernel>(dim3((rowBytes + 255) / 256, static_cast<unsigned>(H)), dim3(256),
+    const bool launched = QN_CUDA_OK(qnLaunchKernel<Kernel>(dim3((rowBytes + 255) / 256, static_cast<unsigned>(H)), dim3(256),
                                                       256 * sizeof(Px), buffer, W, H));
     return QN_CUDA_OK(cudaThreadSynchronize()) && launched;
 }
@@ -74,7 +74,7 @@ bool ChromaBlurT(Px* buffer, cudaArray* array, int W, int H, int blurRadius) {
     auto pass = [&](auto launch) {
         if (!CopyAndBind(P::Frame(), array, buffer, W, H)) return false;
         const bool launched = launch();
-        return QN_CUDA_OK(cudaUnbindTexture(P::Frame())) && launched;
+        return QN_CUDA_OK(qnUnbindTexture(P::Frame())) && launched;
     };
     const bool ok = pass([&] { return Launch<P::kToYCbCr>(s, buffer, W, H); }) &&
                     pass([&] { return Launch<P::kChromaColumn>(s, buffer, W, H, weight, blurRadius + 1); }) &&
@@ -96,7 +96,7 @@ bool ContractMaskT(Px* buffer, cudaArray* array, int W, int H, int passes, int t
         }
         const bool launched = i % 2 == 0 ? Launch<P::kContract4>(s, buffer, W, H, threshold)
                                          : Launch<P::kContract8>(s, buffer, W, H, threshold);
-        ok = QN_CUDA_OK(cudaUnbindTexture(P::Frame())) && launched && ok;
+        ok = QN_CUDA_OK(qnUnbindTexture(P::Frame())) && launched && ok;
     }
     // A kernel that failed makes the frame wrong: report it.
     return QN_CUDA_OK(cudaThreadSynchronize()) && ok;
@@ -123,8 +123,8 @@ bool MaskBlurT(Px* buffer, cudaArray* array, cudaArray* array2, int W, int H, in
               pass([&] { return Launch<P::kAlphaColumn>(s, buffer, W, H, weight, blurRadius + 1); }) &&
               pass([&] { return Launch<P::kAlphaRow>(s, buffer, W, H, weight, blurRadius + 1); }) &&
               pass([&] { return Launch<P::kGrowSofter>(s, buffer, W, H, blurValue, blurThreshold); });
-    ok = QN_CUDA_OK(cudaUnbindTexture(P::Frame())) && ok;
-    if (workBound) ok = QN_CUDA_OK(cudaUnbindTexture(P::Work())) && ok;
+    ok = QN_CUDA_OK(qnUnbindTexture(P::Frame())) && ok;
+    if (workBound) ok = QN_CUDA_OK(qnUnbindTexture(P::Work())) && ok;
     return QN_CUDA_OK(cudaThreadSynchronize()) && ok;
 }
 

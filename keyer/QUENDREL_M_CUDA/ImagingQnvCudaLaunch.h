@@ -2,6 +2,7 @@
 // Private to the GPU library's host side.
 #pragma once
 #include "CudaCommonBase.h"
+#include "QnHostLaunch.h"
 #include "QUENDREL_M_CUDA.h"
 
 #include <cstddef>
@@ -28,20 +29,19 @@ template <>
 inline const cudaChannelFormatDesc& DescOf<ushort4>() { return g_ChannelDescUshort4; }
 
 // Copies a packed W x H image into the array and binds the texture to it,
-// clamp addressing in both directions.
+// clamp addressing in both directions; point sampling unless said otherwise.
 template <class Tex, class Px>
-bool CopyAndBind(Tex& tex, cudaArray* array, const Px* image, int W, int H) {
+bool CopyAndBind(Tex& tex, cudaArray* array, const Px* image, int W, int H,
+                 cudaTextureFilterMode filter = cudaFilterModePoint) {
     const std::size_t bytes = static_cast<std::size_t>(W) * static_cast<std::size_t>(H) * sizeof(Px);
     if (!QN_CUDA_OK(cudaMemcpyToArray(array, 0, 0, image, bytes, cudaMemcpyDeviceToDevice))) return false;
-    tex.addressMode[0] = cudaAddressModeClamp;
-    tex.addressMode[1] = cudaAddressModeClamp;
-    return QN_CUDA_OK(cudaBindTextureToArray(tex, array, DescOf<Px>()));
+    return QN_CUDA_OK(qnBindTexture(tex, array, DescOf<Px>(), filter));
 }
 
 // A launch that could not start fails the wrapper at once.
 template <auto Kernel, class... T>
 bool Launch(const Shape& s, T&&... args) {
-    return QN_CUDA_OK(qnLaunch<Kernel>(s.grid, s.block, 0, static_cast<T&&>(args)...));
+    return QN_CUDA_OK(qnLaunchKernel<Kernel>(s.grid, s.block, 0, static_cast<T&&>(args)...));
 }
 
 }  // namespace gpu_launch

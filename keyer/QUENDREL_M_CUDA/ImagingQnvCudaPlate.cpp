@@ -27,10 +27,11 @@ bool UploadTaps(const float* w, int n) {
 // A pass through a texture: copy and bind, launch, unbind (also after a
 // failed launch).
 template <class Tex, class Px, class Body>
-bool ThroughTexture(Tex& tex, cudaArray* array, const Px* image, int W, int H, Body launch) {
-    if (!CopyAndBind(tex, array, image, W, H)) return false;
+bool ThroughTexture(Tex& tex, cudaArray* array, const Px* image, int W, int H, Body launch,
+                    cudaTextureFilterMode filter = cudaFilterModePoint) {
+    if (!CopyAndBind(tex, array, image, W, H, filter)) return false;
     const bool launched = launch();
-    return QN_CUDA_OK(cudaUnbindTexture(tex)) && launched;
+    return QN_CUDA_OK(qnUnbindTexture(tex)) && launched;
 }
 
 // Lanczos pass along rows or columns. kDown is the kernel for a reduction,
@@ -62,9 +63,9 @@ template <auto Kernel, class Dst>
 bool ResizeBilinear(const uchar4* src, cudaArray* array, int srcW, int srcH, Dst* dst, int dstW, int dstH) {
     if (dstW <= 1 || srcW <= 0 || srcH <= 0 || dstH <= 0) return false;
     const float t = static_cast<float>(srcW - 1) / static_cast<float>(dstW - 1);
-    texfOrgDst.filterMode = cudaFilterModeLinear;
-    return ThroughTexture(texfOrgDst, array, src, srcW, srcH,
-                          [&] { return Launch<Kernel>(Tiles(dstW, dstH), dst, dstW, dstH, t, 0.5f); });
+    return ThroughTexture(
+        texfOrgDst, array, src, srcW, srcH, [&] { return Launch<Kernel>(Tiles(dstW, dstH), dst, dstW, dstH, t, 0.5f); },
+        cudaFilterModeLinear);
 }
 
 bool EnlargesBothWays(int srcW, int srcH, int dstW, int dstH) {

@@ -313,6 +313,15 @@ __device__ inline float KeyByte(int y, int lo, int hi, unsigned char v2, unsigne
     return static_cast<float>(__float2int_rz(LinerInter(y, lo, hi, v2, v1)) & 0xFF);
 }
 
+// The key colour of a pixel: the plate pixel at its place, or the record's
+// colour for its row.
+template <class Px, class Record>
+__device__ Yiq KeyColour(const Px* plate, std::size_t i, int y, const Record& p) {
+    if (plate) return PixelYiq(plate[i]);
+    const int lo = p.nParamLow, hi = p.nParamHigh;
+    return RGBtoYIQ(KeyByte(y, lo, hi, p.R2, p.R1), KeyByte(y, lo, hi, p.G2, p.G1), KeyByte(y, lo, hi, p.B2, p.B1));
+}
+
 template <class Px>
 __device__ void GreenKey(Px* frame, const Px* plate, const Chromakey_Param& p) {
     Pos pos;
@@ -322,9 +331,7 @@ __device__ void GreenKey(Px* frame, const Px* plate, const Chromakey_Param& p) {
                       1.0f - LinerInter(y, lo, hi, p.nDespillGray2, p.nDespillGray1) * 0.01f,
                       LinerInter(y, lo, hi, p.nShadow2, p.nShadow1) * 0.01f};
     const std::size_t i = Index(pos, p.nW);
-    const Yiq key = plate ? PixelYiq(plate[i])
-                          : RGBtoYIQ(KeyByte(y, lo, hi, p.R2, p.R1), KeyByte(y, lo, hi, p.G2, p.G1),
-                                     KeyByte(y, lo, hi, p.B2, p.B1));
+    const Yiq key = KeyColour(plate, i, y, p);
     const Px src = frame[i];
     frame[i] = KeyDepth<Px>::Store(KeyPixel(st, MakeGreenGeo(key, p), PixelYiq(src)), src);
 }
@@ -343,9 +350,7 @@ __device__ void BlueKey(Px* frame, const Px* plate, const Chromakey_Blue_Param& 
     spill.end = static_cast<float>(__float2int_rz(255.0f - LinerInter(y, lo, hi, p.nSpillWhite2, p.nSpillWhite1)));
     spill.top = spill.end - 50.0f;
     const std::size_t i = Index(pos, p.nW);
-    const Yiq key = plate ? PixelYiq(plate[i])
-                          : RGBtoYIQ(KeyByte(y, lo, hi, p.R2, p.R1), KeyByte(y, lo, hi, p.G2, p.G1),
-                                     KeyByte(y, lo, hi, p.B2, p.B1));
+    const Yiq key = KeyColour(plate, i, y, p);
     const Px src = frame[i];
     const Yiq c = PixelYiq(src);
     frame[i] = KeyDepth<Px>::Store(KeyPixel(st, MakeBlueGeo(key, c.Y, spill), c), src);

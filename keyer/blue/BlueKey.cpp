@@ -1,5 +1,6 @@
 #include "BlueKey.h"
 
+#include "BlueScreen.h"
 #include "KeyCore.h"
 
 using namespace qnkey;
@@ -61,28 +62,38 @@ struct BlueGeometry {
     Side Low(float) const { return {nPlus, nPlus, false, false, true}; }
 };
 
+// Unlike the green plate key, the blue one keeps the main key's bands.
 template <class Px, class Block>
-int MakeMaskBlue(const Block* pParam, const typename Px::T* pPlate, bool withPlate) {
-    size_t count;
-    if (const int rc = CheckKeyBlock(pParam, pPlate, withPlate, count); rc != 0 || count == 0) return rc;
+void KeyBlue(const Block& p, const typename Px::T* plate) {
+    const size_t n = static_cast<size_t>(p.nW) * p.nH;
+    if (n == 0) return;
+    const KeySettings<Px> ks(p.nBackRange, p.nBackShadow, p.nDespill, kMainBands);
+    const BlueGeometry geo(Px::In(p.R1), Px::In(p.G1), Px::In(p.B1), p.nSpillSkin, p.nSpillWhite, p.nSpillBlack);
+    KeyPixels(ks, geo, p.pOrg, p.pDst, plate, n);
+}
 
-    // Unlike the green plate key, the blue one keeps the main key's bands.
-    const KeySettings<Px> ks(pParam->nBackRange, pParam->nBackShadow, pParam->nDespill, 5.0f, 20.0f);
-    const BlueGeometry geo(Px::In(pParam->R1), Px::In(pParam->G1), Px::In(pParam->B1), pParam->nSpillSkin,
-                           pParam->nSpillWhite, pParam->nSpillBlack);
-    KeyPixels(ks, geo, pParam->pOrg, pParam->pDst, pPlate, count);
+// The named keys: the block checked, then the screen's key.
+template <class Block, class T>
+int KeyChecked(const Block* p, const T* plate, bool withPlate) {
+    if (const MakeMaskResult rc = CheckKeyBlock(p, plate, withPlate); rc != MakeMask_Done) return rc;
+    BlueScreen::Key(*p, plate);
     return MakeMask_Done;
 }
 
 }  // namespace
 
-int CpuMakeMaskBlue32bit(const COMPOSE_BLUE_Param* pParam) { return MakeMaskBlue<Pixel8>(pParam, nullptr, false); }
+void BlueScreen::Key(const Block8& p, const uint8_t* plate) { KeyBlue<Pixel8>(p, plate); }
+void BlueScreen::Key(const Block16& p, const uint16_t* plate) { KeyBlue<Pixel16>(p, plate); }
+
+int CpuMakeMaskBlue32bit(const COMPOSE_BLUE_Param* pParam) {
+    return KeyChecked(pParam, static_cast<const uint8_t*>(nullptr), false);
+}
 int CpuMakeMaskBlue64bit(const COMPOSE_BLUE_Param64* pParam) {
-    return MakeMaskBlue<Pixel16>(pParam, nullptr, false);
+    return KeyChecked(pParam, static_cast<const uint16_t*>(nullptr), false);
 }
 int CpuMakeMaskBlueWithBG32bit(const COMPOSE_BLUE_Param* pParam, const uint8_t* pPlate) {
-    return MakeMaskBlue<Pixel8>(pParam, pPlate, true);
+    return KeyChecked(pParam, pPlate, true);
 }
 int CpuMakeMaskBlueWithBG64bit(const COMPOSE_BLUE_Param64* pParam, const uint16_t* pPlate) {
-    return MakeMaskBlue<Pixel16>(pParam, pPlate, true);
+    return KeyChecked(pParam, pPlate, true);
 }

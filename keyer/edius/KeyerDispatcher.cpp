@@ -78,10 +78,13 @@ void BgraBuffer::Release() {
 
 KeyerDispatcher::KeyerDispatcher(const edius_gpu::Library& gpu) : m_gpu(gpu) {}
 
+KeyerDispatcher::~KeyerDispatcher() {
+    if (m_bInitialized) DeleteCriticalSection(&m_lock);
+}
+
 KeyerDispatcher& KeyerDispatcher::Instance() {
-    // Never destroyed: its lock outlives every frame of the process.
-    static KeyerDispatcher* instance = new KeyerDispatcher();
-    return *instance;
+    static KeyerDispatcher instance;
+    return instance;
 }
 
 int KeyerDispatcher::Init() {

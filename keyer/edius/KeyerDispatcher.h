@@ -53,8 +53,9 @@ struct KeyerJob {
 class KeyerDispatcher {
 public:
     explicit KeyerDispatcher(const edius_gpu::Library& gpu = edius_gpu::NoDevice());
-    // Never torn down: frames may still be keyed while the process ends.
-    ~KeyerDispatcher() = default;
+    // The lock goes when the filter file is unloaded, after the host has released
+    // every object of it (and so has no frame in flight).
+    ~KeyerDispatcher();
     KeyerDispatcher(const KeyerDispatcher&) = delete;
     KeyerDispatcher& operator=(const KeyerDispatcher&) = delete;
 

@@ -130,16 +130,6 @@ DialogTemplate MakeTemplate() {
 
 }  // namespace
 
-// The file's application object: its keyboard translation serves the dialogs.
-class CVideoFilterSampleApp : public CWinApp {
-public:
-    BOOL InitInstance() override {
-        CWinApp::InitInstance();
-        return TRUE;
-    }
-};
-CVideoFilterSampleApp theApp;
-
 BEGIN_MESSAGE_MAP(CVideoFilterDialog, CEdiusSettingsDialog)
     ON_CONTROL_RANGE(BN_CLICKED, IDC_VIEW_RESULT, IDC_VIEW_SOURCE, &CVideoFilterDialog::OnView)
     ON_CONTROL_RANGE(BN_CLICKED, IDC_SMOOTH_BG, IDC_SMOOTH_BG, &CVideoFilterDialog::OnCheck)

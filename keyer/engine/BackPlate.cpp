@@ -2,8 +2,10 @@
 
 #include "EngineScratch.h"
 #include "GreenKey.h"
+#include "KeyParams.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -29,9 +31,8 @@ FixedYIQ FixedPointYIQ(int r, int g, int b) {
             (13894 * r - 34275 * g + 20382 * b) >> 16};
 }
 
-int BuildConstIQ(uint8_t keyR, uint8_t keyG, uint8_t keyB, float /*fY*/, float fI, float fQ, float* constI,
-                 float* constQ) {
-    if (!constI || !constQ) return 0;
+void ExpectedKeyChroma(KeyBytes key, float fI, float fQ, float* constI, float* constQ) {
+    const uint8_t keyR = key.r, keyG = key.g, keyB = key.b;
     // Camera response: a log curve with a linear toe below 60. 0.03 is the
     // single-precision value the curve was fitted with.
     const double k03 = 0.03f;
@@ -67,7 +68,13 @@ int BuildConstIQ(uint8_t keyR, uint8_t keyG, uint8_t keyB, float /*fY*/, float f
         if (constI[i] == kUnset) constI[i] = fI;
         if (constQ[i] == kUnset) constQ[i] = fQ;
     }
-    return 1;
+}
+
+int BuildConstIQ(uint8_t keyR, uint8_t keyG, uint8_t keyB, float /*fY*/, float fI, float fQ, float* constI,
+                 float* constQ) {
+    if (!constI || !constQ) return Pass_NotRun;
+    ExpectedKeyChroma({keyR, keyG, keyB}, fI, fQ, constI, constQ);
+    return Pass_Done;
 }
 
 namespace {
@@ -82,16 +89,16 @@ bool IsBlack(const uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 0; }
 
 }  // namespace
 
-int ExtractScreenPixels(uint8_t* pPlate, uint8_t* pMask, int nMaskRowBytes, int nW, int nH, int nRowBytes,
-                        uint8_t keyR, uint8_t keyG, uint8_t keyB, float fMaxDist, const HueWedge* pWedge) {
-    if (!pPlate || !pMask || nW < 0 || nH < 0 || nRowBytes < int64_t{nW} * 4 || nMaskRowBytes < nW) return 0;
-    const FixedYIQ k = FixedPointYIQ(keyR, keyG, keyB);
+void ExtractScreen(uint8_t* pPlate, uint8_t* pMask, int nW, int nH, int nRowBytes, KeyBytes key, float fMaxDist,
+                   const HueWedge* pWedge) {
+    const FixedYIQ k = FixedPointYIQ(key.r, key.g, key.b);
     float constI[256], constQ[256];
-    if (!BuildConstIQ(keyR, keyG, keyB, float(k.Y), float(k.I), float(k.Q), constI, constQ)) return 0;
+    ExpectedKeyChroma(key, float(k.I), float(k.Q), constI, constQ);
+    const int pitch = PlanePitch(nW);
     for (int y = 0; y < nH; ++y)
         for (int x = 0; x < nW; ++x) {
             uint8_t* p = pPlate + static_cast<size_t>(y) * nRowBytes + x * 4;
-            uint8_t& m = pMask[static_cast<size_t>(y) * nMaskRowBytes + x];
+            uint8_t& m = pMask[static_cast<size_t>(y) * pitch + x];
             const FixedYIQ v = FixedPointYIQ(p[2], p[1], p[0]);
             const float fi = static_cast<float>(v.I), fq = static_cast<float>(v.Q);
             if (pWedge && !(pWedge->ms * fi > fq && fq < pWedge->mb * fi)) {
@@ -107,15 +114,25 @@ int ExtractScreenPixels(uint8_t* pPlate, uint8_t* pMask, int nMaskRowBytes, int 
                 m = 255;
             }
         }
-    return 1;
+}
+
+int ExtractScreenPixels(uint8_t* pPlate, uint8_t* pMask, int nW, int nH, int nRowBytes, uint8_t keyR,
+                        uint8_t keyG, uint8_t keyB, float fMaxDist, const HueWedge* pWedge) {
+    if (!pPlate || !pMask) return Pass_NotRun;
+    ExtractScreen(pPlate, pMask, nW, nH, nRowBytes, {keyR, keyG, keyB}, fMaxDist, pWedge);
+    return Pass_Done;
+}
+
+HueWedge GreenHueWedge(float fHueSkin, float fHueBlue) {
+    const YIQColor s = HueToYIQ({fHueSkin, 128.0f, 50.0f});
+    const YIQColor b = HueToYIQ({fHueBlue, 128.0f, 50.0f});
+    return {s.Q / s.I, b.Q / b.I};
 }
 
 int CpuExtractBack32bit(uint8_t* pPlate, uint8_t* pMask, int nW, int nH, int nRowBytes, uint8_t keyR,
                         uint8_t keyG, uint8_t keyB, float fHueSkin, float fHueBlue) {
-    const YIQColor s = HueToYIQ({fHueSkin, 128.0f, 50.0f});
-    const YIQColor b = HueToYIQ({fHueBlue, 128.0f, 50.0f});
-    const HueWedge wedge{s.Q / s.I, b.Q / b.I};
-    return ExtractScreenPixels(pPlate, pMask, PlanePitch(nW), nW, nH, nRowBytes, keyR, keyG, keyB, 20.0f, &wedge);
+    const HueWedge wedge = GreenHueWedge(fHueSkin, fHueBlue);
+    return ExtractScreenPixels(pPlate, pMask, nW, nH, nRowBytes, keyR, keyG, keyB, kGreenScreenDistance, &wedge);
 }
 
 void BuildPlateEdges(const uint8_t* pPlate, int nW, int nH, int nRowBytes, uint8_t* pEdge, int nEdgeRowBytes) {
@@ -137,8 +154,8 @@ void BuildPlateEdges(const uint8_t* pPlate, int nW, int nH, int nRowBytes, uint8
     }
 }
 
-int CpuContractBack32bit(uint8_t* pPlate, int nW, int nH, int nRowBytes, int nPasses) {
-    if (!pPlate || nW <= 0 || nH <= 0 || nPasses <= 0) return 1;
+void ContractPlateHoles(uint8_t* pPlate, int nW, int nH, int nRowBytes, int nPasses) {
+    if (!pPlate || nW <= 0 || nH <= 0 || nPasses <= 0) return;
     const size_t bytes = static_cast<size_t>(nH) * nRowBytes;
     EngineTemp<uint8_t> buf;
     uint8_t* copy = buf.Take(ScratchCount(nH, nRowBytes));
@@ -156,94 +173,107 @@ int CpuContractBack32bit(uint8_t* pPlate, int nW, int nH, int nRowBytes, int nPa
             }
         std::memcpy(pPlate, copy, bytes);
     }
-    return 1;
 }
 
-int CpuExpandBack32bit(uint8_t* pPlate, int nW, int nH, int nRowBytes, uint8_t keyR, uint8_t keyG,
-                       uint8_t keyB) {
-    if (!pPlate) return 0;
-    if (nW <= 0 || nH <= 0) return 1;
-    auto px = [&](int x, int y) { return pPlate + static_cast<size_t>(y) * nRowBytes + x * 4; };
+int CpuContractBack32bit(uint8_t* pPlate, int nW, int nH, int nRowBytes, int nPasses) {
+    ContractPlateHoles(pPlate, nW, nH, nRowBytes, nPasses);
+    return Pass_Done;
+}
 
-    // Fallback: the mean colour of the screen that is left, else the key colour (B, G, R order).
-    uint8_t fallback[3] = {keyB, keyG, keyR};
-    {
-        uint64_t sum[3] = {0, 0, 0}, count = 0;
-        for (int y = 0; y < nH; ++y)
-            for (int x = 0; x < nW; ++x)
-                if (const uint8_t* p = px(x, y); !IsBlack(p)) {
-                    for (int c = 0; c < 3; ++c) sum[c] += p[c];
-                    ++count;
-                }
-        if (count)
-            for (int c = 0; c < 3; ++c) fallback[c] = static_cast<uint8_t>(sum[c] / count);
-    }
+namespace {
 
-    // Hole map: 0 screen; 255 a hole pixel touching screen (refined from its
-    // column); 1 a hole pixel deeper inside, refined once its turn comes.
-    constexpr uint8_t kScreen = 0, kDeep = 1, kBorder = 255;
-    EngineTemp<uint8_t> mapBuf;
-    uint8_t* map = mapBuf.Take(ScratchCount(nW, nH));
-    for (int y = 0; y < nH; ++y)
-        for (int x = 0; x < nW; ++x) {
+// A view of the plate's pixels.
+struct Plate {
+    uint8_t* data;
+    int w, h, rowBytes;
+    uint8_t* At(int x, int y) const { return data + static_cast<size_t>(y) * rowBytes + x * 4; }
+};
+
+// Hole map: 0 screen; 255 a hole pixel touching screen (refined from its
+// column); 1 a hole pixel deeper inside, refined once its turn comes.
+constexpr uint8_t kScreen = 0, kDeep = 1, kBorder = 255;
+
+// The colour a plate without any screen is filled with: the mean of the
+// screen that is left, else the key colour (B, G, R order).
+std::array<uint8_t, 3> FallbackColour(const Plate& p, KeyBytes key) {
+    std::array<uint8_t, 3> fallback{key.b, key.g, key.r};
+    uint64_t sum[3] = {0, 0, 0}, count = 0;
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x)
+            if (const uint8_t* px = p.At(x, y); !IsBlack(px)) {
+                for (int c = 0; c < 3; ++c) sum[c] += px[c];
+                ++count;
+            }
+    if (count)
+        for (int c = 0; c < 3; ++c) fallback[c] = static_cast<uint8_t>(sum[c] / count);
+    return fallback;
+}
+
+void MarkHoles(const Plate& p, uint8_t* map) {
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
             uint8_t m = kScreen;
-            if (IsBlack(px(x, y))) {
+            if (IsBlack(p.At(x, y))) {
                 m = kDeep;
-                for (int ny = std::max(0, y - 1); ny <= std::min(nH - 1, y + 1) && m == kDeep; ++ny)
-                    for (int nx = std::max(0, x - 1); nx <= std::min(nW - 1, x + 1); ++nx)
-                        if ((nx != x || ny != y) && !IsBlack(px(nx, ny))) {
+                for (int ny = std::max(0, y - 1); ny <= std::min(p.h - 1, y + 1) && m == kDeep; ++ny)
+                    for (int nx = std::max(0, x - 1); nx <= std::min(p.w - 1, x + 1); ++nx)
+                        if ((nx != x || ny != y) && !IsBlack(p.At(nx, ny))) {
                             m = kBorder;
                             break;
                         }
             }
-            map[static_cast<size_t>(y) * nW + x] = m;
+            map[static_cast<size_t>(y) * p.w + x] = m;
         }
+}
 
-    // Row fill: each run of black pixels ramps from the colour before it to the
-    // colour after it.
-    for (int y = 0; y < nH; ++y) {
+// Each run of black pixels ramps from the colour before it to the colour
+// after it.
+void FillRowRuns(const Plate& p, const std::array<uint8_t, 3>& fallback) {
+    for (int y = 0; y < p.h; ++y) {
         int x = 0;
-        while (x < nW) {
-            if (!IsBlack(px(x, y))) {
+        while (x < p.w) {
+            if (!IsBlack(p.At(x, y))) {
                 ++x;
                 continue;
             }
             int end = x;
-            while (end < nW && IsBlack(px(end, y))) ++end;
+            while (end < p.w && IsBlack(p.At(end, y))) ++end;
             const int run = end - x;
             uint8_t left[3] = {0, 0, 0}, right[3];
-            if (x > 0) std::memcpy(left, px(x - 1, y), 3);
-            std::memcpy(right, end < nW ? px(end, y) : left, 3);
+            if (x > 0) std::memcpy(left, p.At(x - 1, y), 3);
+            std::memcpy(right, end < p.w ? p.At(end, y) : left, 3);
             if (left[0] == 0 && left[1] == 0 && left[2] == 0) std::memcpy(left, right, 3);
             const bool none = left[0] == 0 && left[1] == 0 && left[2] == 0;
             for (int m = 0; m < run; ++m) {
-                uint8_t* p = px(x + m, y);
+                uint8_t* px = p.At(x + m, y);
                 for (int c = 0; c < 3; ++c)
-                    p[c] = none ? fallback[c]
-                                : static_cast<uint8_t>(static_cast<int>(
-                                      left[c] + static_cast<float>((m + 1) * (right[c] - left[c])) /
-                                                    static_cast<float>(run + 2)));
+                    px[c] = none ? fallback[c]
+                                 : static_cast<uint8_t>(static_cast<int>(
+                                       left[c] + static_cast<float>((m + 1) * (right[c] - left[c])) /
+                                                     static_cast<float>(run + 2)));
             }
             x = end;
         }
     }
+}
 
-    // Border refinement, in rows top to bottom and pixels left to right over
-    // the marked pixels, with a column window of half-height k: a refined
-    // pixel marks the deep hole pixels round it, and those still ahead in the
-    // scan are refined in the same pass; those behind it wait for the next
-    // pass, whose window is one row taller. Values are read from the plate as
-    // it was before the pass.
+// In rows top to bottom and pixels left to right over the marked pixels,
+// with a column window of half-height k: a refined pixel marks the deep hole
+// pixels round it, and those still ahead in the scan are refined in the same
+// pass; those behind it wait for the next pass, whose window is one row
+// taller. Values are read from the plate as it was before the pass.
+void RefineHoleBorders(const Plate& p, uint8_t* map) {
+    const int nW = p.w, nH = p.h;
     EngineTemp<uint8_t> copyBuf;
-    uint8_t* copy = copyBuf.Take(ScratchCount(nH, nRowBytes));
-    const size_t bytes = static_cast<size_t>(nH) * nRowBytes;
+    uint8_t* copy = copyBuf.Take(ScratchCount(nH, p.rowBytes));
+    const size_t bytes = static_cast<size_t>(nH) * p.rowBytes;
     // The marked pixels of this pass in scan order, and those of the next.
     std::priority_queue<int, std::vector<int>, std::greater<int>> pending;
     std::vector<int> next;
     for (int i = 0; i < nW * nH; ++i)
         if (map[i] == kBorder) pending.push(i);
     for (long long k = 1; k <= static_cast<long long>(nW) * nH && !pending.empty(); ++k) {
-        std::memcpy(copy, pPlate, bytes);
+        std::memcpy(copy, p.data, bytes);
         next.clear();
         bool marked = false;
         while (!pending.empty()) {
@@ -254,16 +284,16 @@ int CpuExpandBack32bit(uint8_t* pPlate, int nW, int nH, int nRowBytes, uint8_t k
             const int y0 = static_cast<int>(std::max<long long>(0, y - k));
             const int y1 = static_cast<int>(std::min<long long>(nH - 1, y + k));
             for (int yy = y0; yy <= y1; ++yy) {
-                const uint8_t* p = px(x, yy);
-                if (yy == y || IsBlack(p)) continue;
-                for (int c = 0; c < 3; ++c) sum[c] += p[c];
+                const uint8_t* px = p.At(x, yy);
+                if (yy == y || IsBlack(px)) continue;
+                for (int c = 0; c < 3; ++c) sum[c] += px[c];
                 ++count;
             }
             if (count == 0) {
                 next.push_back(i);  // stays marked; a taller window may reach screen
                 continue;
             }
-            uint8_t* out = copy + static_cast<size_t>(y) * nRowBytes + x * 4;
+            uint8_t* out = copy + static_cast<size_t>(y) * p.rowBytes + x * 4;
             for (int c = 0; c < 3; ++c)
                 out[c] = static_cast<uint8_t>(static_cast<int>((static_cast<float>(sum[c]) + 0.5f) /
                                                                static_cast<float>(count)));
@@ -279,9 +309,30 @@ int CpuExpandBack32bit(uint8_t* pPlate, int nW, int nH, int nRowBytes, uint8_t k
                     }
                 }
         }
-        std::memcpy(pPlate, copy, bytes);
+        std::memcpy(p.data, copy, bytes);
         if (!marked) break;
         for (int j : next) pending.push(j);
     }
-    return 1;
+    copyBuf.Release();
+}
+
+}  // namespace
+
+void FillPlateHoles(uint8_t* pPlate, int nW, int nH, int nRowBytes, KeyBytes key) {
+    if (!pPlate || nW <= 0 || nH <= 0) return;
+    const Plate plate{pPlate, nW, nH, nRowBytes};
+    const std::array<uint8_t, 3> fallback = FallbackColour(plate, key);
+    EngineTemp<uint8_t> mapBuf;
+    uint8_t* map = mapBuf.Take(ScratchCount(nW, nH));
+    MarkHoles(plate, map);
+    FillRowRuns(plate, fallback);
+    RefineHoleBorders(plate, map);
+    mapBuf.Release();
+}
+
+int CpuExpandBack32bit(uint8_t* pPlate, int nW, int nH, int nRowBytes, uint8_t keyR, uint8_t keyG,
+                       uint8_t keyB) {
+    if (!pPlate) return Pass_NotRun;
+    FillPlateHoles(pPlate, nW, nH, nRowBytes, {keyR, keyG, keyB});
+    return Pass_Done;
 }

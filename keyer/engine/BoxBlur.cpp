@@ -11,49 +11,6 @@
 
 namespace {
 
-// Calls emit(x, y, channel, sum, columns, rows) for every pixel and each of
-// the N channels at the given offsets, with the window sums of radius r.
-// Column sums slide down the rows, the row sum slides along each row. A
-// column sum holds at most 65535 values of 65535, which fits 32 bits; a
-// window sum may not.
-template <size_t N, class T, class Emit>
-void BoxSums(const T* src, int w, int h, size_t pixStride, size_t rowStride, const std::array<int, N>& chans,
-             int r, Emit&& emit) {
-    r = std::min(r, std::max(w, h));
-    std::vector<uint32_t> col(static_cast<size_t>(w) * N, 0);
-    auto addRow = [&](int y) {
-        const T* row = src + static_cast<size_t>(y) * rowStride;
-        for (int x = 0; x < w; ++x)
-            for (size_t c = 0; c < N; ++c) col[x * N + c] += row[x * pixStride + chans[c]];
-    };
-    auto subtractRow = [&](int y) {
-        const T* row = src + static_cast<size_t>(y) * rowStride;
-        for (int x = 0; x < w; ++x)
-            for (size_t c = 0; c < N; ++c) col[x * N + c] -= row[x * pixStride + chans[c]];
-    };
-    for (int y = 0; y <= std::min(h - 1, r); ++y) addRow(y);
-    for (int y = 0; y < h; ++y) {
-        if (y > 0) {
-            if (y + r < h) addRow(y + r);
-            if (y - r - 1 >= 0) subtractRow(y - r - 1);
-        }
-        const int rows = std::min(h - 1, y + r) - std::max(0, y - r) + 1;
-        std::array<uint64_t, N> s{};
-        for (int x = 0; x <= std::min(w - 1, r); ++x)
-            for (size_t c = 0; c < N; ++c) s[c] += col[x * N + c];
-        for (int x = 0; x < w; ++x) {
-            if (x > 0) {
-                if (x + r < w)
-                    for (size_t c = 0; c < N; ++c) s[c] += col[(x + r) * N + c];
-                if (x - r - 1 >= 0)
-                    for (size_t c = 0; c < N; ++c) s[c] -= col[(x - r - 1) * N + c];
-            }
-            const int cols = std::min(w - 1, x + r) - std::max(0, x - r) + 1;
-            for (size_t c = 0; c < N; ++c) emit(x, y, c, s[c], cols, rows);
-        }
-    }
-}
-
 // Per-window reciprocals, single precision: 1 / columns for each x, 1 / rows for each y.
 std::vector<float> Reciprocals(int n, int r) {
     std::vector<float> v(n);
@@ -61,8 +18,10 @@ std::vector<float> Reciprocals(int n, int r) {
     return v;
 }
 
+}  // namespace
+
 template <class T>
-void AverageBlurChroma(int w, int h, T* image, T* scratch, int radius) {
+void BlurChroma(int w, int h, T* image, T* scratch, int radius) {
     if (!image || !scratch || w <= 0 || h <= 0 || radius < 1) return;
     const size_t count = static_cast<size_t>(w) * h * 4;
     // Value 0 (luma) and the fourth value pass through unchanged.
@@ -77,7 +36,7 @@ void AverageBlurChroma(int w, int h, T* image, T* scratch, int radius) {
 }
 
 template <class T>
-void AverageBlurAlpha(int w, int h, T* plane, float fRadius, float scale) {
+void BlurPlane(int w, int h, T* plane, float fRadius, float scale) {
     const int radius = static_cast<int>(fRadius);
     if (!plane || w <= 0 || h <= 0 || radius < 0) return;
     constexpr float kMax = std::numeric_limits<T>::max();
@@ -92,7 +51,10 @@ void AverageBlurAlpha(int w, int h, T* plane, float fRadius, float scale) {
     std::memcpy(plane, out, static_cast<size_t>(w) * h * sizeof(T));
 }
 
-}  // namespace
+template void BlurChroma(int, int, uint8_t*, uint8_t*, int);
+template void BlurChroma(int, int, uint16_t*, uint16_t*, int);
+template void BlurPlane(int, int, uint8_t*, float, float);
+template void BlurPlane(int, int, uint16_t*, float, float);
 
 void CpuAverageBlur32bit(uint8_t* pImage, int nW, int nH, int nRowBytes, int nRadius) {
     if (!pImage || nW <= 0 || nH <= 0 || nRadius < 0) return;
@@ -110,14 +72,14 @@ void CpuAverageBlur32bit(uint8_t* pImage, int nW, int nH, int nRowBytes, int nRa
 }
 
 void CpuAverageBlurChroma32bit(int nW, int nH, uint8_t* pImage, uint8_t* pScratch, int nRadius) {
-    AverageBlurChroma(nW, nH, pImage, pScratch, nRadius);
+    BlurChroma(nW, nH, pImage, pScratch, nRadius);
 }
 void CpuAverageBlurChroma64bit(int nW, int nH, uint16_t* pImage, uint16_t* pScratch, int nRadius) {
-    AverageBlurChroma(nW, nH, pImage, pScratch, nRadius);
+    BlurChroma(nW, nH, pImage, pScratch, nRadius);
 }
 void CpuAverageBlurAlpha32bit(int nW, int nH, uint8_t* pPlane, float fRadius, float fScale) {
-    AverageBlurAlpha(nW, nH, pPlane, fRadius, fScale);
+    BlurPlane(nW, nH, pPlane, fRadius, fScale);
 }
 void CpuAverageBlurAlpha64bit(int nW, int nH, uint16_t* pPlane, float fRadius, float fScale) {
-    AverageBlurAlpha(nW, nH, pPlane, fRadius, fScale);
+    BlurPlane(nW, nH, pPlane, fRadius, fScale);
 }

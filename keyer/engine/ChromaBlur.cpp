@@ -28,9 +28,10 @@ T Limit(float v) {
     return static_cast<T>(std::clamp(i, 0, static_cast<int>(std::numeric_limits<T>::max())));
 }
 
+}  // namespace
+
 template <class T>
-void ChromaBlurImage(int w, int h, T* image, T* scratch, int radius,
-                     void (*blurChroma)(int, int, T*, T*, int)) {
+void ChromaBlurImage(int w, int h, T* image, T* scratch, int radius) {
     if (!image || w <= 0 || h <= 0) return;
     using D = YccDepth<T>;
     const size_t n = static_cast<size_t>(w) * h;
@@ -41,7 +42,7 @@ void ChromaBlurImage(int w, int h, T* image, T* scratch, int radius,
         p[1] = Limit<T>(0.5f * b + D::kOffset - 0.3313f * g - 0.1687f * r);
         p[2] = Limit<T>(D::kOffset - 0.0813f * b - 0.4187f * g + 0.5f * r);
     }
-    blurChroma(w, h, image, scratch, radius);
+    BlurChroma(w, h, image, scratch, radius);
     for (size_t i = 0; i < n; ++i) {
         T* p = image + i * 4;
         const float y = p[0], cb = p[1] - D::kCentre, cr = p[2] - D::kCentre;
@@ -51,11 +52,12 @@ void ChromaBlurImage(int w, int h, T* image, T* scratch, int radius,
     }
 }
 
-}  // namespace
+template void ChromaBlurImage(int, int, uint8_t*, uint8_t*, int);
+template void ChromaBlurImage(int, int, uint16_t*, uint16_t*, int);
 
 void CpuChromaBlurImage32bit(int nW, int nH, uint8_t* pImage, uint8_t* pScratch, int nRadius) {
-    ChromaBlurImage<uint8_t>(nW, nH, pImage, pScratch, nRadius, &CpuAverageBlurChroma32bit);
+    ChromaBlurImage(nW, nH, pImage, pScratch, nRadius);
 }
 void CpuChromaBlurImage64bit(int nW, int nH, uint16_t* pImage, uint16_t* pScratch, int nRadius) {
-    ChromaBlurImage<uint16_t>(nW, nH, pImage, pScratch, nRadius, &CpuAverageBlurChroma64bit);
+    ChromaBlurImage(nW, nH, pImage, pScratch, nRadius);
 }

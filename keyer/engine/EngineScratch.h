@@ -1,13 +1,14 @@
 // The one seam through which the key passes take their scratch memory.
 //
 // The rule: every buffer whose size follows an image (a frame, a field, a
-// plate or one of their planes, the resampler's intermediate rows, the key's
-// colour memo) is an EngineTemp holder, declared in the pass that uses it,
-// filled with Take() and emptied with Release() before the pass returns (the
-// destructor releases too, so an exception releases in reverse order of
-// declaration). Work arrays bounded by one row or column or by a fixed table
-// (running sums, resampler taps, reciprocals, 256- or 65536-entry tables) are
-// ordinary std::vectors.
+// plate or one of their planes, the resampler's intermediate rows) is an
+// EngineTemp holder, declared in the pass that uses it, filled with Take()
+// and emptied with Release() before the pass returns (the destructor releases
+// too, so an exception releases in reverse order of declaration). Work arrays
+// bounded by one row or column, by the plate's fixed largest size, or of a
+// fixed size (running sums, resampler taps, reciprocals, the plate fill's
+// index lists, the shadow curve and mask-blur tables of 256 or 65536 entries,
+// the per-pixel key's colour table) are ordinary std::vectors.
 //
 // Two policies, chosen once per build:
 // - host memory (default, the Adobe plug-ins): CAETemp, through the host's

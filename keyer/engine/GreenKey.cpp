@@ -1,5 +1,6 @@
 #include "GreenKey.h"
 
+#include "GreenScreen.h"
 #include "KeyCore.h"
 
 #include <cmath>
@@ -39,6 +40,9 @@ HueColor RGBtoHue(float R, float G, float B) {
 // hue, and a despill line turned from each toward the key colour.
 struct GreenGeometry {
     static constexpr bool kLinearAboveKey = true;
+    // Skin tones brighter than this luma get their despill line turned up to
+    // kBrightTurn degrees further, in full at luma 255: 1 / 55 a luma step.
+    static constexpr float kBrightSkinLuma = 200.0f, kBrightTurn = -30.0f, kBrightRamp = 0.018181818f;
 
     Turn quarter{90.0f};
     Axis axis{};
@@ -66,34 +70,39 @@ struct GreenGeometry {
     Vec2 HighNormal() const { return nb; }
 
     Side High() const { return {nbD, nb, true, false, true}; }
-    // Bright skin tones (luma above 200) get a despill line turned up to 30
-    // degrees further, so highlights on skin are not eaten.
+    // Highlights on skin are not eaten: see kBrightSkinLuma.
     Side Low(float Y) const {
         Vec2 n = nsD;
-        if (Y > 200.0f) {
-            const float r = Y >= 255.0f ? 1.0f : (Y - 200.0f) * 0.018181818f;
-            n = Turn(r * -30.0f)(nsD);
+        if (Y > kBrightSkinLuma) {
+            const float r = Y >= 255.0f ? 1.0f : (Y - kBrightSkinLuma) * kBrightRamp;
+            n = Turn(r * kBrightTurn)(nsD);
         }
         return {n, ns, false, true, false};
     }
 };
 
-// The constant key colour uses bands 5 and 20; against a plate the key colour
-// is only an estimate, so the bands widen to 10 and 25.
 template <class Px, class Block>
-int MakeMaskGreen(const Block* pParam, const typename Px::T* pPlate, bool withPlate) {
-    size_t count;
-    if (const int rc = CheckKeyBlock(pParam, pPlate, withPlate, count); rc != 0 || count == 0) return rc;
+void KeyGreen(const Block& p, const typename Px::T* plate) {
+    const size_t n = static_cast<size_t>(p.nW) * p.nH;
+    if (n == 0) return;
+    const KeySettings<Px> ks(p.nBGRange1, p.nShadow1, p.nDespillGray1, plate ? kWidePlateBands : kMainBands);
+    const GreenGeometry geo(Px::In(p.R1), Px::In(p.G1), Px::In(p.B1), p.nHueSkin1, p.nHueBlue1, p.nDespillHueSkin1,
+                            p.nDespillHueBlue1);
+    KeyPixels(ks, geo, p.pOrg, p.pDst, plate, n);
+}
 
-    const KeySettings<Px> ks(pParam->nBGRange1, pParam->nShadow1, pParam->nDespillGray1,
-                             withPlate ? 10.0f : 5.0f, withPlate ? 25.0f : 20.0f);
-    const GreenGeometry geo(Px::In(pParam->R1), Px::In(pParam->G1), Px::In(pParam->B1), pParam->nHueSkin1,
-                            pParam->nHueBlue1, pParam->nDespillHueSkin1, pParam->nDespillHueBlue1);
-    KeyPixels(ks, geo, pParam->pOrg, pParam->pDst, pPlate, count);
+// The named keys: the block checked, then the screen's key.
+template <class Block, class T>
+int KeyChecked(const Block* p, const T* plate, bool withPlate) {
+    if (const MakeMaskResult rc = CheckKeyBlock(p, plate, withPlate); rc != MakeMask_Done) return rc;
+    GreenScreen::Key(*p, plate);
     return MakeMask_Done;
 }
 
 }  // namespace
+
+void GreenScreen::Key(const Block8& p, const uint8_t* plate) { KeyGreen<Pixel8>(p, plate); }
+void GreenScreen::Key(const Block16& p, const uint16_t* plate) { KeyGreen<Pixel16>(p, plate); }
 
 HueColor RGBtoHue32bit(uint8_t R, uint8_t G, uint8_t B) {
     return RGBtoHue(Pixel8::In(R), Pixel8::In(G), Pixel8::In(B));
@@ -103,14 +112,14 @@ HueColor RGBtoHue64bit(uint16_t R, uint16_t G, uint16_t B) {
 }
 
 int CpuMakeMaskGreen32bit(const COMPOSE_GREEN_Param* pParam) {
-    return MakeMaskGreen<Pixel8>(pParam, nullptr, false);
+    return KeyChecked(pParam, static_cast<const uint8_t*>(nullptr), false);
 }
 int CpuMakeMaskGreen64bit(const COMPOSE_GREEN_Param64* pParam) {
-    return MakeMaskGreen<Pixel16>(pParam, nullptr, false);
+    return KeyChecked(pParam, static_cast<const uint16_t*>(nullptr), false);
 }
 int CpuMakeMaskGreenWithBG32bit(const COMPOSE_GREEN_Param* pParam, const uint8_t* pPlate) {
-    return MakeMaskGreen<Pixel8>(pParam, pPlate, true);
+    return KeyChecked(pParam, pPlate, true);
 }
 int CpuMakeMaskGreenWithBG64bit(const COMPOSE_GREEN_Param64* pParam, const uint16_t* pPlate) {
-    return MakeMaskGreen<Pixel16>(pParam, pPlate, true);
+    return KeyChecked(pParam, pPlate, true);
 }

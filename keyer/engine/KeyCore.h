@@ -12,6 +12,8 @@
 // of its look, and the GPU path matches it.
 #pragma once
 
+#include "KeyParams.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -129,17 +131,30 @@ struct Pixel16 {
     }
 };
 
+// The screen band around the key axis and the transition band outside it.
+struct Bands {
+    float inner, outer;
+};
+// The constant key colour keys with bands 5 and 20; against a plate the key
+// colour is only an estimate, and the green key widens them to 10 and 25.
+inline constexpr Bands kMainBands{5.0f, 20.0f}, kWidePlateBands{10.0f, 25.0f};
+
 // What is common to the whole frame, whatever the screen.
 template <class Px>
 struct KeySettings {
+    // Weight per unit of distance across the transition band: 1 / 15, the
+    // width of both kinds of band.
+    static constexpr float kBandWeight = 0.06666667f;
+    static_assert(kMainBands.outer - kMainBands.inner == 15 && kWidePlateBands.outer - kWidePlateBands.inner == 15);
+
     float range = 0;   // start of the alpha ramp, fraction of the axis length
     float knee = 1;    // alpha at or above this becomes opaque
     float inner = 5;   // screen band around the key axis
     float outer = 20;  // transition band
     std::vector<uint16_t> curve;  // shadow curve on the depth's alpha scale; empty = linear
 
-    KeySettings(uint16_t nRange, uint16_t nShadow, uint16_t nKnee, float innerBand, float outerBand)
-        : range(nRange * 0.01f), knee(1.0f - nKnee * 0.01f), inner(innerBand), outer(outerBand) {
+    KeySettings(uint16_t nRange, uint16_t nShadow, uint16_t nKnee, Bands bands)
+        : range(nRange * 0.01f), knee(1.0f - nKnee * 0.01f), inner(bands.inner), outer(bands.outer) {
         const float shadow = nShadow * 0.01f;
         if (shadow == 1.0f) return;
         const float top = static_cast<float>(Px::kMax);
@@ -173,6 +188,88 @@ inline YIQ PixelYIQ(const typename Px::T* px) {
     return ToYIQ(Px::In(px[2]), Px::In(px[1]), Px::In(px[0]));
 }
 
+// The steps of the key of one pixel of chroma P, luma Y, against the key
+// axis ax and the key luma Yk.
+
+// Whether the pixel is keyed at all: beyond the boundary line of its side of
+// the axis, or within the transition band short of the origin.
+template <class Geo, class Px>
+[[gnu::always_inline]] inline bool InKeyRegion(const KeySettings<Px>& ks, const Geo& geo, const Axis& ax, Vec2 P,
+                                               float a, float dist, float p) {
+    return (a < 0 && Dot(geo.LowNormal(), P - ax.O) > 0) || (a >= 0 && Dot(geo.HighNormal(), P - ax.O) > 0) ||
+           (dist < ks.outer && p < 1);
+}
+
+// Screen: transparent grey where at least as bright as the key, a shadow below it.
+template <class Px>
+[[gnu::always_inline]] inline void KeyScreenPixel(const KeySettings<Px>& ks, float Y, float Yk, typename Px::T* dst) {
+    using T = typename Px::T;
+    if (Y >= Yk) {
+        dst[0] = dst[1] = dst[2] = Px::kGrey;
+        dst[3] = 0;
+        return;
+    }
+    const float f = Knee((Yk - Y) / (Yk + 50.0f), ks.knee);
+    const T alpha = ks.Alpha(f * Px::kMax);
+    const T colour = alpha != 0 ? T(0) : Px::kGrey;
+    dst[0] = dst[1] = dst[2] = colour;
+    dst[3] = alpha;
+}
+
+// Alpha position m (0 at the key colour, 1 at the origin) and the corrected
+// chroma of a pixel in or beyond the transition band, on its side's lines.
+struct AlphaPoint {
+    float m;
+    Vec2 IQ;
+};
+template <class Px>
+[[gnu::always_inline]] inline AlphaPoint FindAlphaPoint(const KeySettings<Px>& ks, const Side& side, const Axis& ax,
+                                                       Vec2 P, float dist, float p) {
+    const Vec2 k = ax.k;
+    const Vec2 d = P - ax.K;
+    // Where the line through P along k meets the line through O with normal n.
+    auto X = [&](Vec2 n) { return P + (Dot(n, ax.O - P) / Dot(n, k)) * k; };
+    // Where the ray from K through P meets that line.
+    auto Z = [&](Vec2 n) { return ax.K + (Dot(n, ax.O - ax.K) / Dot(n, d)) * d; };
+    // One minus the distance along k from P to a point, in axis lengths.
+    auto F = [&](Vec2 pt) { return 1.0f - Dot(pt - P, k) * ax.invLen; };
+    const Vec2 Pc = P + Dot(k, ax.O - P) * k;  // P's foot on the key axis
+
+    // Near the axis the alpha point is P's foot Pc, where F is P's own axis
+    // position p: taken directly it is exactly 0 at the key colour.
+    if (dist <= ks.inner) return {p, side.innerAtX ? X(side.nChroma) : Pc};
+    const Vec2 xa = X(side.nAlpha);
+    const Vec2 xc = X(side.nChroma);
+    const float f = F(side.fAtAlpha ? xa : xc);
+    const Vec2 spill = f * Z(side.nChroma) + (1 - f) * xc;
+    if (dist >= ks.outer) return {F(xa), spill};
+    const float w = (dist - ks.inner) * KeySettings<Px>::kBandWeight;
+    const Vec2 A = w * xa + (1 - w) * Pc;
+    Vec2 IQ;
+    if (Dot(side.nChroma, P) < 0) IQ = w * P + (1 - w) * Pc;
+    else IQ = side.blend ? w * spill + (1 - w) * Pc : spill;
+    return {F(A), IQ};
+}
+
+// Alpha ramp along the axis.
+inline float AlphaRamp(float m, float range) {
+    float q;
+    if (m <= range) q = 0;
+    else if (m < 1) q = (m - range) / (1 - range);
+    else q = 1;
+    return Clamp(q, 0, 1);
+}
+
+// The foreground luma T that, mixed with the key luma at q, gives Y.
+template <class Geo>
+[[gnu::always_inline]] inline float ForegroundLuma(float Y, float Yk, float q) {
+    if (q <= 0) return Y == Yk ? Y : (Y < Yk ? -50.0f : 370.0f);
+    float T;
+    if (Geo::kLinearAboveKey && Y > Yk) T = (Y - (1 - q) * Yk) / q;
+    else T = std::pow((100.0f + Y) / std::pow(Yk + 100.0f, 1 - q), 1 / q) - 100.0f;
+    return Clamp(T, -50.0f, 370.0f);
+}
+
 // Keys one pixel of colour c. `src` and `dst` point at B, G, R, A; `ax` is the
 // key axis at this pixel and Yk the key luma. Always inlined into the frame
 // loop: as a call it costs as much again as its own arithmetic on screen pixels.
@@ -182,121 +279,39 @@ template <class Px, class Geo>
     using T = typename Px::T;
     const float Y = c.Y;
     const Vec2 P{c.I, c.Q};
-
-    auto copy = [&] {
-        dst[0] = src[0];
-        dst[1] = src[1];
-        dst[2] = src[2];
-        dst[3] = static_cast<T>(Px::kMax);
-    };
-    if (!ax.valid) return copy();
-
     const Vec2 d = P - ax.K;
     const float a = Dot(ax.kp, d);  // signed distance from the key axis
     const float dist = std::fabs(a);
     const float p = Dot(ax.k, d) * ax.invLen;  // 0 at the key colour, 1 at the origin
 
-    const bool keyed = (a < 0 && Dot(geo.LowNormal(), P - ax.O) > 0) ||
-                       (a >= 0 && Dot(geo.HighNormal(), P - ax.O) > 0) ||
-                       (dist < ks.outer && p < 1);
-    if (!keyed) return copy();
-
-    if (dist < ks.inner && p < ks.range) {
-        // Screen: transparent where at least as bright as the key, a shadow below it.
-        if (Y >= Yk) {
-            dst[0] = dst[1] = dst[2] = Px::kGrey;
-            dst[3] = 0;
-            return;
-        }
-        const float f = Knee((Yk - Y) / (Yk + 50.0f), ks.knee);
-        const T alpha = ks.Alpha(f * Px::kMax);
-        const T colour = alpha != 0 ? T(0) : Px::kGrey;
-        dst[0] = dst[1] = dst[2] = colour;
-        dst[3] = alpha;
+    if (!ax.valid || !InKeyRegion(ks, geo, ax, P, a, dist, p)) {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+        dst[3] = static_cast<T>(Px::kMax);
         return;
     }
+    if (dist < ks.inner && p < ks.range) return KeyScreenPixel(ks, Y, Yk, dst);
 
-    const Side side = a > 0 ? geo.High() : geo.Low(Y);
-    const Vec2 k = ax.k;
-    // Where the line through P along k meets the line through O with normal n.
-    auto X = [&](Vec2 n) { return P + (Dot(n, ax.O - P) / Dot(n, k)) * k; };
-    // Where the ray from K through P meets that line.
-    auto Z = [&](Vec2 n) { return ax.K + (Dot(n, ax.O - ax.K) / Dot(n, d)) * d; };
-    // One minus the distance along k from P to a point, in axis lengths.
-    auto F = [&](Vec2 pt) { return 1.0f - Dot(pt - P, k) * ax.invLen; };
-    const Vec2 Pc = P + Dot(k, ax.O - P) * k;  // P's foot on the key axis
-
-    // Alpha position m = F(A) at the alpha point A, and the corrected chroma.
-    // Near the axis A is P's foot Pc, where F is P's own axis position p: taken
-    // directly it is exactly 0 at the key colour.
-    float m;
-    Vec2 IQ;
-    if (dist <= ks.inner) {
-        m = p;
-        IQ = side.innerAtX ? X(side.nChroma) : Pc;
-    } else {
-        Vec2 A;
-        const Vec2 xa = X(side.nAlpha);
-        const Vec2 xc = X(side.nChroma);
-        const float f = F(side.fAtAlpha ? xa : xc);
-        if (dist < ks.outer) {
-            const float w = (dist - ks.inner) * 0.06666667f;
-            A = w * xa + (1 - w) * Pc;
-            if (Dot(side.nChroma, P) < 0) {
-                IQ = w * P + (1 - w) * Pc;
-            } else {
-                const Vec2 spill = f * Z(side.nChroma) + (1 - f) * xc;
-                IQ = side.blend ? w * spill + (1 - w) * Pc : spill;
-            }
-        } else {
-            A = xa;
-            IQ = f * Z(side.nChroma) + (1 - f) * xc;
-        }
-        m = F(A);
-    }
-
-    // Alpha ramp along the axis.
-    float q;
-    if (m <= ks.range) q = 0;
-    else if (m < 1) q = (m - ks.range) / (1 - ks.range);
-    else q = 1;
-    q = Clamp(q, 0, 1);
-
-    // The foreground luma T that, mixed with the key luma at q, gives Y.
-    float T_;
-    if (q > 0) {
-        if (Geo::kLinearAboveKey && Y > Yk) {
-            T_ = (Y - (1 - q) * Yk) / q;
-        } else {
-            T_ = std::pow((100.0f + Y) / std::pow(Yk + 100.0f, 1 - q), 1 / q) - 100.0f;
-        }
-        T_ = Clamp(T_, -50.0f, 370.0f);
-    } else {
-        T_ = Y == Yk ? Y : (Y < Yk ? -50.0f : 370.0f);
-    }
+    const AlphaPoint A = FindAlphaPoint(ks, a > 0 ? geo.High() : geo.Low(Y), ax, P, dist, p);
+    float q = AlphaRamp(A.m, ks.range);
+    const float T_ = ForegroundLuma<Geo>(Y, Yk, q);
+    // A pixel darker than the key: the opacity that mixes T with the key's luma into Y.
     if (T_ < Yk && Y != Yk) q = (Y - Yk) / (T_ - Yk);
-
     q = Knee(q, ks.knee);
-    if (q == 0) {
-        Px::Colour(dst, 160.0f, 0.0f, 0.0f);
-    } else {
-        Px::Colour(dst, T_ < Y ? T_ : Y, IQ.x, IQ.y);
-    }
+    if (q == 0) Px::Colour(dst, 160.0f, 0.0f, 0.0f);
+    else Px::Colour(dst, T_ < Y ? T_ : Y, A.IQ.x, A.IQ.y);
     dst[3] = ks.Alpha(q * Px::kMax);
 }
 
-// Checks a key block before its frame is keyed: MakeMask 2 (invalid) for a
-// null block, or for null buffers (or a missing plate) under a non-empty frame;
-// else 0 with `count` the number of pixels, 0 for an empty frame.
+// MakeMask_InvalidParam for a null block, or for null buffers (or a missing
+// plate) under a non-empty frame; else MakeMask_Done.
 template <class Block, class T>
-int CheckKeyBlock(const Block* pParam, const T* pPlate, bool withPlate, size_t& count) {
-    count = 0;
-    if (!pParam) return 2;
-    const size_t n = static_cast<size_t>(pParam->nW) * pParam->nH;
-    if (n == 0) return 0;
-    if (!pParam->pOrg || !pParam->pDst || (withPlate && !pPlate)) return 2;
-    count = n;
-    return 0;
+MakeMaskResult CheckKeyBlock(const Block* pParam, const T* pPlate, bool withPlate) {
+    if (!pParam) return MakeMask_InvalidParam;
+    if (static_cast<size_t>(pParam->nW) * pParam->nH == 0) return MakeMask_Done;
+    if (!pParam->pOrg || !pParam->pDst || (withPlate && !pPlate)) return MakeMask_InvalidParam;
+    return MakeMask_Done;
 }
 
 // B, G, R of a pixel packed, plus a set bit above them (so that no colour
@@ -308,56 +323,48 @@ uint64_t PackColour(const T* px) {
            uint64_t{px[2]} << (2 * kShift);
 }
 
+// Keys n pixels with a constant key colour (plate == nullptr) or with the key
+// colour of the plate pixel at the same place, whose luma + 1.5 is the key luma.
+//
 // A pixel's key depends on its colour and on the key colour alone, and a frame
 // holds far fewer of these than pixels (a screen, noise and all, is a few
 // thousand colours; 8-bit material in a 16-bit frame no more; an enlarged
 // plate changes slowly): results are remembered in a direct-mapped table
 // keyed by the two colours and copied on a hit, so most pixels are keyed
-// once per colour. A miss costs a lookup next to a whole key. `plate` null:
-// a constant key colour.
-template <class T, class Key>
-void KeyByColour(const T* src, T* dst, const T* plate, size_t n, Key key) {
+// once per colour. A miss costs a lookup next to a whole key. The table has
+// the same size for every frame: a work table, not scratch memory.
+template <class Px, class Geo>
+void KeyPixels(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* src, typename Px::T* dst,
+               const typename Px::T* plate, size_t n) {
+    using T = typename Px::T;
     constexpr int kBits = 15;
     struct Entry {
         uint64_t colour = 0, keyColour = 0;
         T out[4];
     };
     std::vector<Entry> table(size_t{1} << kBits);
+    const float mainYk = geo.KeyLuma();
     for (size_t i = 0; i < n; ++i, src += 4, dst += 4) {
+        const T* keyPx = plate ? plate + i * 4 : nullptr;
         const uint64_t colour = PackColour(src);
-        const uint64_t keyColour = plate ? PackColour(plate + i * 4) : 0;
+        const uint64_t keyColour = keyPx ? PackColour(keyPx) : 0;
         const uint64_t hash = colour * 0x9E3779B97F4A7C15ull ^ keyColour * 0xC2B2AE3D27D4EB4Full;
         Entry& e = table[hash >> (64 - kBits)];
-        if (e.colour != colour || e.keyColour != keyColour) {
-            key(src, dst, plate ? plate + i * 4 : nullptr);
-            e.colour = colour;
-            e.keyColour = keyColour;
-            std::memcpy(e.out, dst, sizeof e.out);
-        } else {
+        if (e.colour == colour && e.keyColour == keyColour) {
             std::memcpy(dst, e.out, sizeof e.out);
+            continue;
         }
+        const YIQ c = PixelYIQ<Px>(src);
+        if (keyPx) {
+            const YIQ key = PixelYIQ<Px>(keyPx);
+            KeyPixel<Px>(ks, geo, geo.AxisFor({key.I, key.Q}, c.Y), key.Y + 1.5f, c, src, dst);
+        } else {
+            KeyPixel<Px>(ks, geo, geo.AxisAt(c.Y), mainYk, c, src, dst);
+        }
+        e.colour = colour;
+        e.keyColour = keyColour;
+        std::memcpy(e.out, dst, sizeof e.out);
     }
-}
-
-// Keys n pixels with a constant key colour (plate == nullptr) or with the key
-// colour of the plate pixel at the same place, whose luma + 1.5 is the key luma.
-template <class Px, class Geo>
-void KeyPixels(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* src,
-               typename Px::T* dst, const typename Px::T* plate, size_t n) {
-    using T = typename Px::T;
-    if (!plate) {
-        const float Yk = geo.KeyLuma();
-        KeyByColour(src, dst, plate, n, [&](const T* s, T* d, const T*) {
-            const YIQ c = PixelYIQ<Px>(s);
-            KeyPixel<Px>(ks, geo, geo.AxisAt(c.Y), Yk, c, s, d);
-        });
-        return;
-    }
-    KeyByColour(src, dst, plate, n, [&](const T* s, T* d, const T* p) {
-        const YIQ c = PixelYIQ<Px>(s);
-        const YIQ key = PixelYIQ<Px>(p);
-        KeyPixel<Px>(ks, geo, geo.AxisFor({key.I, key.Q}, c.Y), key.Y + 1.5f, c, s, d);
-    });
 }
 
 }  // namespace qnkey

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 // 8-bit frames: packed rows of nW pixels, bytes B, G, R, A, top row first.
 struct COMPOSE_GREEN_Param {
@@ -75,12 +77,22 @@ struct COMPOSE_Options {
     int32_t nFieldMode;
 };
 
+// Pixel value type of a key block (uint8_t or uint16_t).
+template <class Block>
+using BlockPixel = std::remove_cvref_t<decltype(*std::declval<Block>().pOrg)>;
+
 // What a key driver returns.
 enum MakeMaskResult : int {
     MakeMask_Done = 0,
     MakeMask_Failed = 1,        // unexpected failure, host memory or service codes among them
     MakeMask_InvalidParam = 2,  // null pixel pointer or a value out of range; nothing touched
     MakeMask_OutOfMemory = 3,   // an array allocation failed
+};
+
+// The 0 / 1 result of the helper passes that say whether they ran.
+enum PassResult : int {
+    Pass_NotRun = 0,  // a null buffer or block: nothing done
+    Pass_Done = 1,
 };
 
 // Copy every field except the three pointers; the destination keeps its own
@@ -90,8 +102,8 @@ int CopyGreenParam64bit(const COMPOSE_GREEN_Param64* pSrc, COMPOSE_GREEN_Param64
 
 // The one copy rule behind the green and blue CopyParam twins.
 template <class Block>
-int CopyParamKeepingBuffers(const Block* pSrc, Block* pDst) {
-    if (!pSrc || !pDst) return 0;
+PassResult CopyParamKeepingBuffers(const Block* pSrc, Block* pDst) {
+    if (!pSrc || !pDst) return Pass_NotRun;
     auto* const org = pDst->pOrg;
     auto* const dst = pDst->pDst;
     void* const reserved = pDst->pReserved;
@@ -99,7 +111,7 @@ int CopyParamKeepingBuffers(const Block* pSrc, Block* pDst) {
     pDst->pOrg = org;
     pDst->pDst = dst;
     pDst->pReserved = reserved;
-    return 1;
+    return Pass_Done;
 }
 
 // Layout after the pointers, as the GPU library and the EDIUS build read it.

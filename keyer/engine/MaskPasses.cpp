@@ -2,17 +2,17 @@
 
 #include "BoxBlur.h"
 #include "EngineScratch.h"
+#include "KeyParams.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <vector>
 
-namespace {
-
-template <class T, bool kEight>
-int ContractMask(int w, int h, T* image, int threshold) {
-    if (!image || w < 3 || h < 3) return 1;
+template <class T>
+void ContractMatte(int w, int h, T* image, int threshold, Neighbours neighbours) {
+    if (!image || w < 3 || h < 3) return;
+    const bool eight = neighbours == Neighbours::Eight;
     // Any threshold beyond the depth's range acts as that range, and a minimum
     // plus a negative threshold stops at 0: nothing wraps.
     constexpr int kMax = std::numeric_limits<T>::max();
@@ -31,7 +31,7 @@ int ContractMask(int w, int h, T* image, int threshold) {
         const T* down = mid + w;
         for (int x = 1; x < w - 1; ++x) {
             T m = std::min(std::min(up[x], down[x]), std::min(mid[x - 1], mid[x + 1]));
-            if constexpr (kEight)
+            if (eight)
                 m = std::min(m, std::min(std::min(up[x - 1], up[x + 1]), std::min(down[x - 1], down[x + 1])));
             // Lowered to the neighbours' minimum plus the threshold where that is below it.
             next[x] = static_cast<T>(std::min<int>(mid[x], std::max(m + threshold, 0)));
@@ -39,21 +39,19 @@ int ContractMask(int w, int h, T* image, int threshold) {
         T* out = image + static_cast<size_t>(y) * w * 4;
         for (int x = 1; x < w - 1; ++x) out[x * 4 + 3] = next[x];
     }
-    return 1;
 }
 
+// A negative radius is left to the caller (the named passes return 0 for it).
 template <class T>
-int MaskBlur(int w, int h, T* image, int radius, int value, int threshold,
-             void (*blurAlpha)(int, int, T*, float, float)) {
-    if (radius < 0) return 0;
-    if (!image || w <= 0 || h <= 0) return 1;
+void BlurMatte(int w, int h, T* image, int radius, int value, int threshold) {
+    if (!image || w <= 0 || h <= 0 || radius < 0) return;
     constexpr int kMax = std::numeric_limits<T>::max();
     constexpr float fMax = static_cast<float>(kMax);
     EngineTemp<T> buf;
     T* plane = buf.Take(ScratchCount(w, h));
     const size_t n = static_cast<size_t>(w) * h;
     for (size_t i = 0; i < n; ++i) plane[i] = static_cast<T>(kMax - image[i * 4 + 3]);
-    blurAlpha(w, h, plane, static_cast<float>(radius), 1.0f);
+    BlurPlane(w, h, plane, static_cast<float>(radius), 1.0f);
 
     // The per-pixel terms depend on one value each, so they are tabled once
     // per call, computed exactly as they would be per pixel:
@@ -77,26 +75,36 @@ int MaskBlur(int w, int h, T* image, int radius, int value, int threshold,
         const float r = a - t - keep[plane[i]] * frac[alpha];
         alpha = static_cast<T>(static_cast<int>(std::clamp(a + 0.499f - std::max(0.0f, r), 0.0f, fMax)));
     }
-    return 1;
 }
 
-}  // namespace
+template void ContractMatte(int, int, uint8_t*, int, Neighbours);
+template void ContractMatte(int, int, uint16_t*, int, Neighbours);
+template void BlurMatte(int, int, uint8_t*, int, int, int);
+template void BlurMatte(int, int, uint16_t*, int, int, int);
 
 int CpuContractMask4_32bit(int nW, int nH, uint8_t* pImage, int nThreshold) {
-    return ContractMask<uint8_t, false>(nW, nH, pImage, nThreshold);
+    ContractMatte(nW, nH, pImage, nThreshold, Neighbours::Four);
+    return Pass_Done;
 }
 int CpuContractMask8_32bit(int nW, int nH, uint8_t* pImage, int nThreshold) {
-    return ContractMask<uint8_t, true>(nW, nH, pImage, nThreshold);
+    ContractMatte(nW, nH, pImage, nThreshold, Neighbours::Eight);
+    return Pass_Done;
 }
 int CpuContractMask4_64bit(int nW, int nH, uint16_t* pImage, int nThreshold) {
-    return ContractMask<uint16_t, false>(nW, nH, pImage, nThreshold);
+    ContractMatte(nW, nH, pImage, nThreshold, Neighbours::Four);
+    return Pass_Done;
 }
 int CpuContractMask8_64bit(int nW, int nH, uint16_t* pImage, int nThreshold) {
-    return ContractMask<uint16_t, true>(nW, nH, pImage, nThreshold);
+    ContractMatte(nW, nH, pImage, nThreshold, Neighbours::Eight);
+    return Pass_Done;
 }
 int CpuMaskBlur32bit(int nW, int nH, uint8_t* pImage, int nRadius, int nValue, int nThreshold) {
-    return MaskBlur<uint8_t>(nW, nH, pImage, nRadius, nValue, nThreshold, &CpuAverageBlurAlpha32bit);
+    if (nRadius < 0) return Pass_NotRun;
+    BlurMatte(nW, nH, pImage, nRadius, nValue, nThreshold);
+    return Pass_Done;
 }
 int CpuMaskBlur64bit(int nW, int nH, uint16_t* pImage, int nRadius, int nValue, int nThreshold) {
-    return MaskBlur<uint16_t>(nW, nH, pImage, nRadius, nValue, nThreshold, &CpuAverageBlurAlpha64bit);
+    if (nRadius < 0) return Pass_NotRun;
+    BlurMatte(nW, nH, pImage, nRadius, nValue, nThreshold);
+    return Pass_Done;
 }

@@ -20,3 +20,10 @@ int CpuContractMask8_64bit(int nW, int nH, uint16_t* pImage, int nThreshold);
 // for a negative radius.
 int CpuMaskBlur32bit(int nW, int nH, uint8_t* pImage, int nRadius, int nValue, int nThreshold);
 int CpuMaskBlur64bit(int nW, int nH, uint16_t* pImage, int nRadius, int nValue, int nThreshold);
+
+// The same, written once over the value type (uint8_t or uint16_t).
+enum class Neighbours { Four, Eight };
+template <class T>
+void ContractMatte(int w, int h, T* image, int threshold, Neighbours neighbours);
+template <class T>
+void BlurMatte(int w, int h, T* image, int radius, int value, int threshold);

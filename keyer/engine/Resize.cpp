@@ -70,25 +70,20 @@ AxisTaps BuildTaps(int S, int D, int kind, int lobes) {
 
 // 16-bit values enter the 8-bit sums rounded: int(v / 257 + 0.5). v / 257 is
 // never exactly halfway, so the integer form below is exact.
-struct Load8 {
-    int operator()(uint8_t v) const { return v; }
-};
-struct Load16 {
-    int operator()(uint16_t v) const { return (2 * v + 257) / 514; }
-};
-struct Store8 {
-    uint8_t operator()(int r) const { return static_cast<uint8_t>(r); }
-};
-struct Store16 {
-    uint16_t operator()(int r) const { return static_cast<uint16_t>(r * 257); }
-};
+inline int Load(uint8_t v) { return v; }
+inline int Load(uint16_t v) { return (2 * v + 257) / 514; }
+template <class D>
+D Store(int r) {
+    if constexpr (sizeof(D) == 1) return static_cast<D>(r);
+    else return static_cast<D>(r * 257);
+}
 
-template <class S, class D, class Load, class Store>
-void Resize(const S* pSrc, int sw, int sh, int srcRowBytes, D* pDst, int dw, int dh, int dstRowBytes,
-            int kind, int lobes) {
+}  // namespace
+
+template <class S, class D>
+void Resize(const S* pSrc, int sw, int sh, int srcRowBytes, D* pDst, int dw, int dh, int dstRowBytes, int kind,
+            int lobes) {
     if (!pSrc || !pDst || sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-    const Load load;
-    const Store store;
     const AxisTaps tx = BuildTaps(sw, dw, kind, lobes);
     const AxisTaps ty = BuildTaps(sh, dh, kind, lobes);
 
@@ -104,9 +99,9 @@ void Resize(const S* pSrc, int sw, int sh, int srcRowBytes, D* pDst, int dw, int
             const S* p = row + static_cast<size_t>(tx.first[i]) * 4;
             int b = 0, g = 0, r = 0;
             for (int k = 0; k < tx.count[i]; ++k, p += 4) {
-                b += w[k] * load(p[0]);
-                g += w[k] * load(p[1]);
-                r += w[k] * load(p[2]);
+                b += w[k] * Load(p[0]);
+                g += w[k] * Load(p[1]);
+                r += w[k] * Load(p[2]);
             }
             out[i * 3 + 0] = b >> 16;
             out[i * 3 + 1] = g >> 16;
@@ -130,28 +125,27 @@ void Resize(const S* pSrc, int sw, int sh, int srcRowBytes, D* pDst, int dw, int
                 const int s = acc[x * 3 + c] + 32768;
                 int v = s > 65535 ? s >> 16 : 0;
                 if (v > 254) v = 255;
-                row[x * 4 + c] = store(v);
+                row[x * 4 + c] = Store<D>(v);
             }
         }
     }
 }
 
-}  // namespace
+template void Resize(const uint8_t*, int, int, int, uint8_t*, int, int, int, int, int);
+template void Resize(const uint16_t*, int, int, int, uint8_t*, int, int, int, int, int);
+template void Resize(const uint8_t*, int, int, int, uint16_t*, int, int, int, int, int);
 
 void CpuResize32bit(const uint8_t* pSrc, int nSrcW, int nSrcH, int nSrcRowBytes, uint8_t* pDst, int nDstW,
                     int nDstH, int nDstRowBytes, int nKind, int nLobes) {
-    Resize<uint8_t, uint8_t, Load8, Store8>(pSrc, nSrcW, nSrcH, nSrcRowBytes, pDst, nDstW, nDstH, nDstRowBytes,
-                                            nKind, nLobes);
+    Resize(pSrc, nSrcW, nSrcH, nSrcRowBytes, pDst, nDstW, nDstH, nDstRowBytes, nKind, nLobes);
 }
 
 void CpuResize64to32bit(const uint16_t* pSrc, int nSrcW, int nSrcH, int nSrcRowBytes, uint8_t* pDst, int nDstW,
                         int nDstH, int nDstRowBytes, int nKind, int nLobes) {
-    Resize<uint16_t, uint8_t, Load16, Store8>(pSrc, nSrcW, nSrcH, nSrcRowBytes, pDst, nDstW, nDstH, nDstRowBytes,
-                                              nKind, nLobes);
+    Resize(pSrc, nSrcW, nSrcH, nSrcRowBytes, pDst, nDstW, nDstH, nDstRowBytes, nKind, nLobes);
 }
 
 void CpuResize32to64bit(const uint8_t* pSrc, int nSrcW, int nSrcH, int nSrcRowBytes, uint16_t* pDst, int nDstW,
                         int nDstH, int nDstRowBytes, int nKind, int nLobes) {
-    Resize<uint8_t, uint16_t, Load8, Store16>(pSrc, nSrcW, nSrcH, nSrcRowBytes, pDst, nDstW, nDstH, nDstRowBytes,
-                                              nKind, nLobes);
+    Resize(pSrc, nSrcW, nSrcH, nSrcRowBytes, pDst, nDstW, nDstH, nDstRowBytes, nKind, nLobes);
 }

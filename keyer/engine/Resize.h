@@ -21,3 +21,9 @@ void CpuResize64to32bit(const uint16_t* pSrc, int nSrcW, int nSrcH, int nSrcRowB
 void CpuResize32to64bit(const uint8_t* pSrc, int nSrcW, int nSrcH, int nSrcRowBytes,
                         uint16_t* pDst, int nDstW, int nDstH, int nDstRowBytes,
                         int nKind, int nLobes);
+
+// The three, written once over the source and destination value types
+// (8 → 8, 16 → 8, 8 → 16 bits).
+template <class S, class D>
+void Resize(const S* pSrc, int nSrcW, int nSrcH, int nSrcRowBytes, D* pDst, int nDstW, int nDstH, int nDstRowBytes,
+            int nKind, int nLobes);

@@ -92,16 +92,6 @@ DialogTemplate MakeTemplate() {
 
 }  // namespace
 
-// The file's application object: its keyboard translation serves the dialogs.
-class CVideoFilterSampleApp : public CWinApp {
-public:
-    BOOL InitInstance() override {
-        CWinApp::InitInstance();
-        return TRUE;
-    }
-};
-CVideoFilterSampleApp theApp;
-
 void RegisterMortavineDialogTemplate() {
     static const bool registered = (AfxRegisterDialogTemplate(MakeTemplate()), true);
     (void)registered;

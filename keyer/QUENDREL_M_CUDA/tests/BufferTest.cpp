@@ -127,3 +127,23 @@ TEST_F(BufferBlock, FinalizeStopsAtTheFirstFailureAndKeepsWhatIsLeft) {
 TEST(GpuLibrary, HasItsLaunchLayer) { EXPECT_NE(g_QuendrelCuda.quendrel, nullptr); }
 
 }  // namespace
+
+namespace {
+
+// A free that fails keeps the allocation on the library's list; the next
+// release (or initialisation) frees it, so nothing is ever forgotten.
+TEST_F(BufferBlock, AFailedFreeIsRetriedLater) {
+    CUDA_BUFFER_Param b = Block(32, 16, -1, -1);
+    ASSERT_TRUE(lib.InitializeCuda(&b));
+    qn_cuda::FailNthCall(qn_cuda::Call::Free, 1);
+    EXPECT_FALSE(lib.ReleaseLeftovers(&b));
+    EXPECT_EQ(b.pOrg_device, nullptr);
+    EXPECT_EQ(lib.UnfreedCount(), 1u);
+    EXPECT_EQ(qn_cuda::LiveAllocations(), 1u);
+    CUDA_BUFFER_Param empty{};
+    EXPECT_TRUE(lib.ReleaseLeftovers(&empty));
+    EXPECT_EQ(lib.UnfreedCount(), 0u);
+    EXPECT_EQ(qn_cuda::LiveAllocations(), 0u);
+}
+
+}  // namespace

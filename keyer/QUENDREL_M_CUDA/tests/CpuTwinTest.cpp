@@ -9,7 +9,8 @@
 #include "AeHost.h"
 #include "CudaTestSupport.h"
 #include "ImagingQnvCudaDepth.h"
-#include "PassDepth.h"
+#include "ChromaBlur.h"
+#include "MaskPasses.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -78,21 +79,21 @@ protected:
     Frame<T> CpuContract(Frame<T> f, int passes, int threshold) {
         for (int i = 0; i < passes; ++i) {
             if (i % 2)
-                pass::Contract8(f.w, f.h, f.v.data(), threshold * AlphaStep(T{}));
+                ContractMatte(f.w, f.h, f.v.data(), threshold * (sizeof(T) == 2 ? 257 : 1), Neighbours::Eight);
             else
-                pass::Contract4(f.w, f.h, f.v.data(), threshold * AlphaStep(T{}));
+                ContractMatte(f.w, f.h, f.v.data(), threshold * (sizeof(T) == 2 ? 257 : 1), Neighbours::Four);
         }
         return f;
     }
     template <class T>
     Frame<T> CpuMaskBlur(Frame<T> f, int r, int value, int threshold) {
-        pass::MaskBlur(f.w, f.h, f.v.data(), r, value, threshold * AlphaStep(T{}));
+        BlurMatte(f.w, f.h, f.v.data(), r, value, threshold * (sizeof(T) == 2 ? 257 : 1));
         return f;
     }
     template <class T>
     Frame<T> CpuChromaBlur(Frame<T> f, int r) {
         std::vector<T> scratch(f.v.size());
-        pass::ChromaBlurImage(f.w, f.h, f.v.data(), scratch.data(), r);
+        ChromaBlurImage(f.w, f.h, f.v.data(), scratch.data(), r);
         return f;
     }
 

@@ -272,7 +272,27 @@ void ExpectWithinOneStep(const std::vector<Pixel>& got, const std::vector<Pixel>
     EXPECT_LT(edges, static_cast<int>(got.size() / 200));  // greys lie on the grey point, and a few more
 }
 
+
 double In(int v, bool deep) { return deep ? v / 257.0 : v; }
+
+// A plate around the key colour (B, G, R), one pixel for each input pixel.
+std::vector<Pixel> JitteredPlate(int R, int G, int B, std::size_t n, bool deep, unsigned seed) {
+    std::vector<Pixel> plate;
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> d(-25, 25);
+    const int f = deep ? 257 : 1;
+    for (std::size_t i = 0; i < n; ++i)
+        plate.push_back({std::clamp(B + d(rng), 0, 255) * f, std::clamp(G + d(rng), 0, 255) * f,
+                         std::clamp(R + d(rng), 0, 255) * f, deep ? 65535 : 255});
+    return plate;
+}
+
+// The key colour of pixel i: the plate pixel, or the set's (8-bit) colour.
+Yiq KeyAt(const std::vector<Pixel>* plate, std::size_t i, int R, int G, int B, bool deep) {
+    if (!plate) return ToYiq(R, G, B);
+    const Pixel& k = (*plate)[i];
+    return ToYiq(In(k[2], deep), In(k[1], deep), In(k[0], deep));
+}
 
 class KeyKernels : public SimulatedDevice {};
 
@@ -315,14 +335,7 @@ void CheckGreen(bool withPlate) {
         SCOPED_TRACE(testing::Message() << "key " << s.R << "," << s.G << "," << s.B << " range " << s.range
                                         << " shadow " << s.shadow << " knee " << s.knee);
         const std::vector<Pixel> in = Pixels(deep, 7, {{s.B, s.G, s.R, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}});
-        std::vector<Pixel> plate;
-        std::mt19937 rng(3);
-        for (std::size_t i = 0; i < in.size(); ++i) {
-            std::uniform_int_distribution<int> d(-25, 25);
-            const int f = deep ? 257 : 1;
-            plate.push_back({std::clamp(s.B + d(rng), 0, 255) * f, std::clamp(s.G + d(rng), 0, 255) * f,
-                             std::clamp(s.R + d(rng), 0, 255) * f, deep ? 65535 : 255});
-        }
+        const std::vector<Pixel> plate = JitteredPlate(s.R, s.G, s.B, in.size(), deep, 3);
         Chromakey_Param p = GreenRecord(s);
         const auto got = RunKernel<Px>(in, withPlate ? &plate : nullptr, [&](Px* f, Px* bg, int n) {
             p.nW = n;
@@ -338,9 +351,7 @@ void CheckGreen(bool withPlate) {
         });
         std::vector<Pixel> want;
         for (std::size_t i = 0; i < in.size(); ++i) {
-            const Pixel& k = withPlate ? plate[i] : Pixel{s.B, s.G, s.R, 0};
-            const double kd = withPlate && deep ? 257.0 : 1.0;
-            const Yiq key = ToYiq(k[2] / kd, k[1] / kd, k[0] / kd);
+            const Yiq key = KeyAt(withPlate ? &plate : nullptr, i, s.R, s.G, s.B, deep);
             const Yiq c = ToYiq(In(in[i][2], deep), In(in[i][1], deep), In(in[i][0], deep));
             want.push_back(Store(Key(SettingsOf(s.range, s.knee, s.shadow), GreenGeo(s, key), c), in[i], deep));
         }
@@ -365,14 +376,7 @@ void CheckBlue(bool withPlate) {
     for (const BlueSet& s : kBlueSets) {
         SCOPED_TRACE(testing::Message() << "key " << s.R << "," << s.G << "," << s.B << " shadow " << s.shadow);
         const std::vector<Pixel> in = Pixels(deep, 11, {{s.B, s.G, s.R, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}});
-        std::vector<Pixel> plate;
-        std::mt19937 rng(5);
-        for (std::size_t i = 0; i < in.size(); ++i) {
-            std::uniform_int_distribution<int> d(-25, 25);
-            const int f = deep ? 257 : 1;
-            plate.push_back({std::clamp(s.B + d(rng), 0, 255) * f, std::clamp(s.G + d(rng), 0, 255) * f,
-                             std::clamp(s.R + d(rng), 0, 255) * f, deep ? 65535 : 255});
-        }
+        const std::vector<Pixel> plate = JitteredPlate(s.R, s.G, s.B, in.size(), deep, 5);
         Chromakey_Blue_Param p{};
         p.R1 = p.R2 = static_cast<uint8_t>(s.R);
         p.G1 = p.G2 = static_cast<uint8_t>(s.G);
@@ -397,9 +401,7 @@ void CheckBlue(bool withPlate) {
         });
         std::vector<Pixel> want;
         for (std::size_t i = 0; i < in.size(); ++i) {
-            const Pixel& k = withPlate ? plate[i] : Pixel{s.B, s.G, s.R, 0};
-            const double kd = withPlate && deep ? 257.0 : 1.0;
-            const Yiq key = ToYiq(k[2] / kd, k[1] / kd, k[0] / kd);
+            const Yiq key = KeyAt(withPlate ? &plate : nullptr, i, s.R, s.G, s.B, deep);
             const Yiq c = ToYiq(In(in[i][2], deep), In(in[i][1], deep), In(in[i][0], deep));
             want.push_back(Store(Key(SettingsOf(s.range, s.knee, s.shadow), BlueGeo(s, key, c.Y), c), in[i], deep));
         }

@@ -97,6 +97,35 @@ TEST_P(Lifecycle, SetUpParamsUiRenderSetDownLeaveNothingBehind) {
     EXPECT_TRUE(e->Messages().size() == 1u);
 }
 
+// A device call failing inside the GPU frame: the render keys the same
+// frame on the CPU, turns the GPU off for the rest of the load (the checkbox
+// greys in After Effects) and the device keeps no memory of the frame, under
+// either host.
+TEST(GpuRender, AFailingDeviceCallKeysTheSameFrameOnTheCpu) {
+    for (const Build* b : {&kGreen, &kBlue})
+        for (AeHost::App app : {AeHost::App::AfterEffects, AeHost::App::Premiere})
+        for (qn_cuda::Call kind : {qn_cuda::Call::Memcpy, qn_cuda::Call::Launch, qn_cuda::Call::Synchronize}) {
+            SCOPED_TRACE(qn_cuda::CallName(kind));
+            Device device(true);
+            auto e = Load(*b, app);
+            ASSERT_TRUE(e);
+            ASSERT_EQ(e->GlobalSetup(), 0);
+            ASSERT_EQ(e->ParamsSetup(), 0);
+            ASSERT_EQ(e->SequenceSetup(), 0);
+            UseScreenKey(*e, b->screen);
+            AeWorld in(AeWorld::Format::Argb32, 12, 9), out(AeWorld::Format::Argb32, 12, 9);
+            FillFrame(in, b->screen);
+            qn_cuda::FailNthCall(kind, 1);
+            EXPECT_EQ(e->Render(in, out), 0);
+            EXPECT_EQ(FirstDifference(Pixels<PF_Pixel>(out), Reference<PF_Pixel>(*e, b->screen, in, DefaultKey(b->screen), {})), -1);
+            EXPECT_EQ(Globals(*e).bCudaReady, 0);
+            EXPECT_EQ(qn_cuda::LiveDeviceBytes(), 0u);
+            ASSERT_EQ(e->UpdateParamsUI(), 0);
+            EXPECT_EQ(e->Disabled(b->gpuIndex), app == AeHost::App::AfterEffects);
+            ShutDown(*e);
+        }
+}
+
 std::vector<LifeCase> LifeCases() {
     std::vector<LifeCase> v;
     for (const Build* b : {&kGreen, &kBlue})

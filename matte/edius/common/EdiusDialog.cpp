@@ -104,6 +104,17 @@ COLORREF ScreenPixel(const CWnd& window, CPoint point) {
 
 }  // namespace
 
+// The application object of the filter file that links this: its keyboard
+// translation serves the dialogs.
+class CVideoFilterSampleApp : public CWinApp {
+public:
+    BOOL InitInstance() override {
+        CWinApp::InitInstance();
+        return TRUE;
+    }
+};
+CVideoFilterSampleApp theApp;
+
 BEGIN_MESSAGE_MAP(CEdiusSettingsDialog, CDialog)
     ON_CONTROL_RANGE(EN_CHANGE, 0, 0xFFFF, &CEdiusSettingsDialog::OnEditChange)
     ON_BN_CLICKED(IDC_PICK, &CEdiusSettingsDialog::OnPickStart)

@@ -1,11 +1,7 @@
 // MortavineVideoFilter's settings dialog, worked through its windows as a user in
 // the host works it: the rows, the wheel, Matting and the key colour, Cancel and OK
 // with what the host hears, the keyboard hook, and everything given back.
-#include "EdiusDialogDriver.h"
-#include "EdiusInstance.h"
-#include "win_system.h"
-
-#include <gtest/gtest.h>
+#include "EdiusDialogFixture.h"
 
 #include <sstream>
 
@@ -25,50 +21,12 @@ enum : int {
     kSwatch = 14107, kMatte = 14125, kReset = 14123,
 };
 
-class MortavineDialog : public ::testing::Test {
+class MortavineDialog : public EdiusDialogFixture<Record> {
 protected:
-    void SetUp() override {
-        qnwin::Reset();
-        baseline_ = EdiusHost::LiveObjects();
-        ASSERT_TRUE(host.Load(MORTAVINE_FILTER_PATH)) << host.Error();
-        instance = FilterInstance(host, nullptr);
-        ASSERT_TRUE(instance);
-        driver = std::make_unique<EdiusDialogDriver>(host, instance.Get());
-        ASSERT_EQ(driver->Open(), S_OK);
-        host.ClearEvents();
-    }
-    void TearDown() override {
-        driver.reset();
-        instance.Reset();
-        host.Unload();
-        EXPECT_EQ(host.CanUnloadAnswer(), S_OK);
-        EXPECT_EQ(EdiusHost::LiveObjects(), baseline_);
-        EXPECT_EQ(qnwin::LiveWindows(), 0u);
-        EXPECT_EQ(qnwin::HookCount(), 0u);
-        EXPECT_EQ(qnwin::LiveCursors(), 0u);
-    }
-
-    // The working record, as the host takes it.
-    Record Working() {
-        EXPECT_EQ(instance->ApplyDialogParameters(), E_NOTIMPL);
-        return RecordOf<Record>(instance.Save());
-    }
-    std::vector<std::string> Heard() {
-        std::vector<std::string> out;
-        for (const auto& e : host.Events())
-            if (e.what == "notify" || e.what == "closed" || e.what == "pick") out.push_back(e.what + " " + e.detail);
-        host.ClearEvents();
-        return out;
-    }
-    QnWindowState State(int id) { return qnwin::DescribeWindow(driver->Control(id))->state; }
+    MortavineDialog() : EdiusDialogFixture(MORTAVINE_FILTER_PATH) {}
     std::string Text(int id) { return State(id).text; }
     std::vector<std::string> Paint() { return qnwin::DescribeWindow(driver->Window())->state.paint; }
     static void FillScreen(COLORREF c) { qnwin::SetScreen({64, 64, std::vector<COLORREF>(64 * 64, c)}); }
-
-    EdiusHost host;
-    FilterInstance instance;
-    std::unique_ptr<EdiusDialogDriver> driver;
-    int baseline_ = 0;
 };
 
 }  // namespace

@@ -1,0 +1,26 @@
+// What a screen colour (green, blue) supplies to the passes written once for
+// both screens: the key driver and the background-plate key. One adapter type
+// per screen, with static members over its 8-bit and 16-bit blocks:
+//   Block8, Block16          its key parameter blocks
+//   InRange(block)           the driver's range check (pointers are not looked at)
+//   Key(block, plate)        the per-pixel key of the whole block; plate null:
+//                            the block's key colour, else the key colour of
+//                            the full-size plate pixel at the same place
+//   ExtractScreen(plate, mask, w, h, rowBytes, block)
+//                            keep the plate's lit screen, blacken the rest
+#pragma once
+#include "KeyParams.h"
+
+#include <concepts>
+#include <cstdint>
+
+template <class S>
+concept KeyScreen = requires(const typename S::Block8& b8, const typename S::Block16& b16, const uint8_t* plate8,
+                             const uint16_t* plate16, uint8_t* plate, uint8_t* mask, int n) {
+    { S::InRange(b8) } -> std::same_as<bool>;
+    { S::InRange(b16) } -> std::same_as<bool>;
+    { S::Key(b8, plate8) } -> std::same_as<void>;
+    { S::Key(b16, plate16) } -> std::same_as<void>;
+    { S::ExtractScreen(plate, mask, n, n, n, b8) } -> std::same_as<void>;
+    { S::ExtractScreen(plate, mask, n, n, n, b16) } -> std::same_as<void>;
+};
