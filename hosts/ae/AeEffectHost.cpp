@@ -103,7 +103,11 @@ void AeEffectHost::AddLayerParam() {
 PF_Err AeEffectHost::AddParam(A_long index, const PF_ParamDef* def) {
     if (!def) return PF_Err_BAD_CALLBACK_PARAM;
     if (index != -1) return PF_Err_INVALID_INDEX;  // the effects only append
-    if (fail_add_code_ && params_.Count() == fail_add_index_) return fail_add_code_;
+    if (fail_add_code_ && params_.Count() == fail_add_index_) {
+        const PF_Err err = fail_add_code_;
+        fail_add_code_ = 0;  // only that one add fails
+        return err;
+    }
     // The host keeps its own copy: the record and every string it points to.
     PF_ParamDef copy = *def;
     copy.name[sizeof(copy.name) - 1] = '\0';

@@ -89,7 +89,8 @@ public:
     A_long NoCacheOnLoadValue() const { return no_cache_value_; }
 
     // ---- faults; each suite can also be removed through Host().RemoveSuite ----
-    void FailAddParam(A_long index, PF_Err code) { fail_add_index_ = index; fail_add_code_ = code; }  // 1-based declared index
+    // The add of the parameter that would get `index` fails (once).
+    void FailAddParam(A_long index, PF_Err code) { fail_add_index_ = index; fail_add_code_ = code; }
     void FailUpdateParamUI(PF_Err code) { fail_update_ui_ = code; }
     void FailNoCacheOnLoad(PF_Err code) { fail_no_cache_ = code; }
     void FailRegister(PF_Err code) { fail_register_ = code; }

@@ -1,6 +1,7 @@
 // Windows, messages, capture and focus, hooks, cursors and the screen of the Windows
 // stand-in.
 #include "win_locale.h"
+#include "win_standin.h"
 #include "win_state.h"
 #include "win_window.h"
 
@@ -77,6 +78,10 @@ std::string Hex(const void* p) { return std::to_string(reinterpret_cast<std::uin
 }  // namespace
 
 HWND QnCreateWindow(const QnWindowSpec& spec) {
+    if (auto error = qnwin::CheckFault(qnwin::Call::CreateWindow, spec.className)) {
+        SetLastError(*error);
+        return nullptr;
+    }
     auto& d = TheDesktop();
     std::lock_guard<std::recursive_mutex> guard(d.lock);
     if (spec.parent && !Find(d, spec.parent)) return nullptr;
@@ -123,12 +128,14 @@ bool IsSelfOrDescendant(Desktop& d, HWND ancestor, HWND w) {
 BOOL DestroyWindow(HWND window) {
     auto& d = TheDesktop();
     std::vector<HWND> all;
+    bool holdsCapture;
     {
         std::lock_guard<std::recursive_mutex> guard(d.lock);
         if (!Find(d, window)) return FALSE;
         Collect(d, window, all);
+        holdsCapture = d.capture && IsSelfOrDescendant(d, window, d.capture);
     }
-    if (d.capture && IsSelfOrDescendant(d, window, d.capture)) ReleaseCapture();
+    if (holdsCapture) ReleaseCapture();
     // The window first, then its children, as the system sends it.
     for (auto it = all.rbegin(); it != all.rend(); ++it) SendMessageA(*it, WM_DESTROY, 0, 0);
     std::lock_guard<std::recursive_mutex> guard(d.lock);
@@ -273,7 +280,11 @@ BOOL ReleaseCapture() {
     return TRUE;
 }
 
-HWND GetCapture() { return TheDesktop().capture; }
+HWND GetCapture() {
+    auto& d = TheDesktop();
+    std::lock_guard<std::recursive_mutex> guard(d.lock);
+    return d.capture;
+}
 
 HWND SetFocus(HWND window) {
     auto& d = TheDesktop();
@@ -283,7 +294,11 @@ HWND SetFocus(HWND window) {
     d.focus = window;
     return previous;
 }
-HWND GetFocus() { return TheDesktop().focus; }
+HWND GetFocus() {
+    auto& d = TheDesktop();
+    std::lock_guard<std::recursive_mutex> guard(d.lock);
+    return d.focus;
+}
 
 HWND SetActiveWindow(HWND window) {
     auto& d = TheDesktop();
@@ -293,7 +308,11 @@ HWND SetActiveWindow(HWND window) {
     d.active = window;
     return previous;
 }
-HWND GetActiveWindow() { return TheDesktop().active; }
+HWND GetActiveWindow() {
+    auto& d = TheDesktop();
+    std::lock_guard<std::recursive_mutex> guard(d.lock);
+    return d.active;
+}
 
 // --- hooks ---------------------------------------------------------------------------------------
 
@@ -323,7 +342,6 @@ BOOL UnhookWindowsHookEx(HHOOK hook) {
 LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
     auto& d = TheDesktop();
     HOOKPROC next = nullptr;
-    HHOOK nextHandle = nullptr;
     {
         std::lock_guard<std::recursive_mutex> guard(d.lock);
         const DWORD thread = GetCurrentThreadId();
@@ -332,13 +350,11 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
             if (h.thread != thread) continue;
             if (after) {
                 next = h.proc;
-                nextHandle = h.handle;
                 break;
             }
             after = h.handle == hook;
         }
     }
-    (void)nextHandle;
     return next ? next(code, wParam, lParam) : 0;
 }
 

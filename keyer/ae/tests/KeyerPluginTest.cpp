@@ -140,5 +140,232 @@ INSTANTIATE_TEST_SUITE_P(Keyers, Lifecycle, ::testing::ValuesIn(LifeCases()), []
            (c.device ? "WithDevice" : "NoDevice");
 });
 
+
+// ---- the parameter list ----
+
+struct ParamRow {
+    A_long id;
+    PF_ParamType type;
+};
+
+TEST(KeyerParams, IdsAndTypesOfBothLists) {
+    constexpr PF_ParamType G = PF_Param_GROUP_START, E = PF_Param_GROUP_END, P = PF_Param_POPUP,
+                           C = PF_Param_COLOR, B = PF_Param_CHECKBOX, F = PF_Param_FLOAT_SLIDER;
+    const std::vector<ParamRow> green = {
+        {1, G},  {1, P},  {2, C},  {3, B},  {4, F},  {5, F},  {6, F},  {8, G},  {7, B},  {8, F},  {11, E}, {12, G},
+        {9, B},  {10, F}, {11, F}, {16, E}, {17, G}, {12, B}, {13, F}, {14, F}, {21, E}, {22, G}, {15, F}, {16, F},
+        {25, E}, {26, E}, {27, G}, {28, G}, {17, F}, {18, F}, {19, F}, {32, E}, {20, F}, {21, B}, {35, E}, {22, P}};
+    const std::vector<ParamRow> blue = {
+        {1, G},  {1, P},  {2, C},  {3, B},  {4, F},  {5, F},  {6, F},  {8, G},  {7, B},  {8, F},  {11, E},
+        {12, G}, {9, B},  {10, F}, {11, F}, {16, E}, {17, G}, {12, B}, {13, F}, {14, F}, {21, E}, {22, E},
+        {23, G}, {24, G}, {15, F}, {16, F}, {17, F}, {28, E}, {18, F}, {19, F}, {20, B}, {32, E}, {21, P}};
+    for (const auto& [build, rows] : {std::pair{&kGreen, green}, std::pair{&kBlue, blue}}) {
+        auto e = Load(*build, AeHost::App::AfterEffects);
+        ASSERT_TRUE(e);
+        ASSERT_EQ(e->GlobalSetup(), 0);
+        ASSERT_EQ(e->ParamsSetup(), 0);
+        ASSERT_EQ(e->DeclaredCount(), static_cast<A_long>(rows.size()) + 1);
+        for (A_long i = 1; i < e->DeclaredCount(); ++i) {
+            EXPECT_EQ(e->Declared(i).uu_id, rows[static_cast<size_t>(i - 1)].id) << build->name << " index " << i;
+            EXPECT_EQ(e->Declared(i).param_type, rows[static_cast<size_t>(i - 1)].type) << build->name << " index " << i;
+        }
+        ASSERT_EQ(e->GlobalSetdown(), 0);
+    }
+}
+
+TEST(KeyerParams, RangesDefaultsAndFlags) {
+    auto e = Load(kGreen, AeHost::App::AfterEffects);
+    ASSERT_TRUE(e);
+    ASSERT_EQ(e->GlobalSetup(), 0);
+    ASSERT_EQ(e->ParamsSetup(), 0);
+    const PF_ParamDef& view = e->Declared(2);
+    EXPECT_STREQ(view.name, "View");
+    EXPECT_STREQ(view.u.pd.names, "Source|Matte|Result");
+    EXPECT_EQ(view.u.pd.num_choices, 3);
+    EXPECT_EQ(view.u.pd.dephault, 3);
+    EXPECT_EQ(view.flags, PF_ParamFlag_CANNOT_TIME_VARY);
+    const PF_ParamDef& key = e->Declared(3);
+    EXPECT_EQ(key.flags, PF_ParamFlag_SUPERVISE);
+    EXPECT_EQ(key.u.cd.dephault.alpha, 255);
+    EXPECT_EQ(key.u.cd.dephault.red + key.u.cd.dephault.green + key.u.cd.dephault.blue, 0);
+    const PF_ParamDef& shadow = e->Declared(5);
+    EXPECT_EQ(shadow.u.fs_d.display_flags, PF_ValueDisplayFlag_PERCENT);
+    EXPECT_EQ(shadow.u.fs_d.dephault, 100);
+    const PF_ParamDef& threshold = e->Declared(15);
+    EXPECT_STREQ(threshold.name, "Contract Threshold");
+    EXPECT_EQ(threshold.flags, PF_ParamFlag_COLLAPSE_TWIRLY);
+    EXPECT_EQ(threshold.u.fs_d.valid_min, 0);
+    EXPECT_EQ(threshold.u.fs_d.valid_max, 50);
+    EXPECT_EQ(threshold.u.fs_d.slider_max, 50);
+    EXPECT_EQ(threshold.u.fs_d.value, 10);
+    EXPECT_EQ(threshold.u.fs_d.precision, 0);
+    EXPECT_FLOAT_EQ(threshold.u.fs_d.curve_tolerance, 0.05f);
+    EXPECT_EQ(threshold.u.fs_d.display_flags, 0);
+    EXPECT_EQ(e->Declared(23).u.fs_d.valid_min, -50);
+    EXPECT_EQ(e->Declared(4).u.bd.value, 1);   // Smooth BG on
+    EXPECT_STREQ(e->Declared(4).u.bd.label, "");
+    const PF_ParamDef& language = e->Declared(36);
+    EXPECT_STREQ(language.name, "Language");
+    EXPECT_STREQ(language.u.pd.names, "English|Japanese");
+    EXPECT_EQ(language.u.pd.value, 1);
+    EXPECT_EQ(language.flags, PF_ParamFlag_CANNOT_TIME_VARY);
+    ASSERT_EQ(e->GlobalSetdown(), 0);
+}
+
+TEST(KeyerParams, FailedViewAddStillAddsTheRestButNotTheLanguage) {
+    auto e = Load(kGreen, AeHost::App::AfterEffects);
+    ASSERT_TRUE(e);
+    ASSERT_EQ(e->GlobalSetup(), 0);
+    e->FailAddParam(2, PF_Err_OUT_OF_MEMORY);
+    EXPECT_EQ(e->ParamsSetup(), PF_Err_OUT_OF_MEMORY);
+    EXPECT_EQ(e->DeclaredCount(), 35);  // layer + 34 added; neither View nor Language
+    EXPECT_NE(std::string(e->Declared(e->DeclaredCount() - 1).name), "Language");
+    ASSERT_EQ(e->GlobalSetdown(), 0);
+}
+
+// ---- language ----
+
+const char* kJaView = "\225\134\216\246";                    // 表示
+const char* kJaKeyColor = "\203L\201[\203J\203\211\201[";     // キーカラー
+const char* kJaTransparency = "\223\247\226\276\223x";       // 透明度
+
+TEST(KeyerLanguage, AJapaneseSystemNamesInJapaneseAndStartsTheLanguageAtJapanese) {
+    qnwin::GetSettings().systemLocale = 0x0411;
+    auto e = Load(kGreen, AeHost::App::AfterEffects);
+    ASSERT_TRUE(e);
+    ASSERT_EQ(e->GlobalSetup(), 0);
+    ASSERT_EQ(e->ParamsSetup(), 0);
+    qnwin::GetSettings().systemLocale = 0x0409;
+    EXPECT_STREQ(e->Declared(2).name, kJaView);
+    EXPECT_STREQ(e->Declared(2).u.pd.names, "Source|Matte|Result");  // the choices stay English
+    EXPECT_STREQ(e->Declared(3).name, kJaKeyColor);
+    EXPECT_STREQ(e->Declared(36).name, "Language");
+    EXPECT_EQ(e->Declared(36).u.pd.value, 2);
+    ASSERT_EQ(e->GlobalSetdown(), 0);
+}
+
+TEST(KeyerLanguage, SwitchingToJapaneseRenamesAtTheNextUpdate) {
+    struct Case { const Build* build; int renames; A_long index; const char* text; };
+    for (const Case& c : {Case{&kGreen, 28, 3, kJaKeyColor}, Case{&kBlue, 26, 30, kJaTransparency}}) {
+        auto e = Load(*c.build, AeHost::App::AfterEffects);
+        ASSERT_TRUE(e);
+        StartUp(*e);
+        EXPECT_EQ(e->ShownName(2), "View");
+        SetPopup(*e, c.build->languageIndex, 2);
+        ASSERT_EQ(e->UpdateParamsUI(), 0);
+        int japanese = 0;
+        for (A_long i = 1; i < e->DeclaredCount(); ++i)
+            if (e->ShownName(i) != std::string(e->Declared(i).name)) ++japanese;
+        EXPECT_EQ(japanese, c.renames) << c.build->name;
+        EXPECT_EQ(e->ShownName(c.index), c.text);
+        EXPECT_EQ(e->ShownName(2), kJaView);
+        EXPECT_EQ(e->ShownName(c.build->languageIndex), "Language");
+        ShutDown(*e);
+    }
+}
+
+TEST(KeyerUi, ContractControlsGreyOutInAfterEffectsOnly) {
+    for (AeHost::App app : {AeHost::App::AfterEffects, AeHost::App::Premiere}) {
+        auto e = Load(kGreen, app);
+        ASSERT_TRUE(e);
+        StartUp(*e);
+        const bool ae = app == AeHost::App::AfterEffects;
+        EXPECT_EQ(e->Disabled(14), ae);
+        EXPECT_EQ(e->Disabled(15), ae);
+        EXPECT_EQ(e->Disabled(10), ae);
+        SetCheckbox(*e, 13, true);
+        ASSERT_EQ(e->UpdateParamsUI(), 0);
+        EXPECT_FALSE(e->Disabled(14));
+        EXPECT_FALSE(e->Disabled(15));
+        EXPECT_EQ(e->Disabled(19), ae);  // Edge Blur still off
+        ShutDown(*e);
+    }
+}
+
+// ---- errors ----
+
+TEST(KeyerErrors, TextsAndTheSinglePremiereBox) {
+    for (const Build* b : {&kGreen, &kBlue}) {
+        qnwin::ClearMessageBoxes();
+        auto e = Load(*b, AeHost::App::Premiere);
+        ASSERT_TRUE(e);
+        StartUp(*e);
+        SPBasicSuite* access = e->Host().InData().pica_basicP;
+        // A second error while the box is open shows no second box.
+        int nested = 0;
+        qnwin::SetMessageBoxHandler([&](const qnwin::MessageBoxRecord&) {
+            if (nested++ == 0) {
+                EXPECT_EQ(e->SequenceSetup(), PF_Err_BAD_CALLBACK_PARAM);
+            }
+            return 1;
+        });
+        e->Host().RemoveSuiteAccess();
+        EXPECT_EQ(e->SequenceSetup(), PF_Err_BAD_CALLBACK_PARAM);
+        qnwin::SetMessageBoxHandler(nullptr);
+        ASSERT_EQ(qnwin::MessageBoxes().size(), 1u);
+        EXPECT_EQ(qnwin::MessageBoxes()[0].caption, "Premiere");
+        EXPECT_EQ(qnwin::MessageBoxes()[0].text, "An error occurred.");
+        EXPECT_EQ(qnwin::MessageBoxes()[0].type, 0x40000u | 0x10000u | 0x2000u);
+        EXPECT_EQ(e->Messages().back().text, "An error occurred.");
+        e->Host().InData().pica_basicP = access;
+
+        // Out of memory in a render: its own text, and no box (not a box command).
+        UseScreenKey(*e, b->screen);
+        AeWorld in(AeWorld::Format::Argb32, 8, 8), out(AeWorld::Format::Argb32, 8, 8);
+        FillFrame(in, b->screen);
+        e->Host().SetMemoryLimit(64);
+        EXPECT_EQ(e->Render(in, out), PF_Err_OUT_OF_MEMORY);
+        EXPECT_EQ(e->Messages().back().text, "There is not enough free memory.");
+        e->Host().SetMemoryLimit(static_cast<std::size_t>(-1));
+        EXPECT_EQ(qnwin::MessageBoxes().size(), 1u);
+        ShutDown(*e);
+    }
+    qnwin::ClearMessageBoxes();
+}
+
+// ---- set-up failing at each step ----
+
+struct SetupFault {
+    const char* what;
+    AeHost::App app;
+    bool device;
+    void (*inject)(AeEffectHost&);
+    PF_Err result;
+};
+
+class SetupFailure : public ::testing::TestWithParam<SetupFault> {};
+
+TEST_P(SetupFailure, LeavesNoHandleAndNoDeviceMemory) {
+    const SetupFault& f = GetParam();
+    for (const Build* b : {&kGreen, &kBlue}) {
+        Device device(f.device);
+        auto e = Load(*b, f.app);
+        ASSERT_TRUE(e);
+        f.inject(*e);
+        EXPECT_EQ(e->GlobalSetup(), f.result) << b->name;
+        EXPECT_EQ(e->Host().InData().global_data, nullptr);
+        EXPECT_EQ(e->Host().LiveHandles(), 0u) << b->name;
+        EXPECT_EQ(qn_cuda::LiveDeviceBytes(), 0u) << b->name;
+        EXPECT_EQ(e->Host().SuitesHeld(), 0) << b->name;
+    }
+}
+
+const SetupFault kSetupFaults[] = {
+    {"NoHandle", AeHost::App::AfterEffects, false, [](AeEffectHost& e) { e.Host().FailNthNewHandle(1); }, 512},
+    {"NoLock", AeHost::App::AfterEffects, true, [](AeEffectHost& e) { e.Host().FailNthLock(1); }, 4},
+    {"NoHandleSuite", AeHost::App::AfterEffects, false,
+     [](AeEffectHost& e) { e.Host().RemoveSuite(kPFHandleSuite, kPFHandleSuiteVersion2); }, 516},
+    {"DeviceBuffers", AeHost::App::AfterEffects, true, [](AeEffectHost&) { qn_cuda::FailNthCall(qn_cuda::Call::Malloc, 3); }, 4},
+    {"Registration", AeHost::App::AfterEffects, true, [](AeEffectHost& e) { e.FailRegister(513); }, 513},
+    {"NoUtilitySuite", AeHost::App::AfterEffects, true,
+     [](AeEffectHost& e) { e.Host().RemoveSuite(kAEGPUtilitySuite, kAEGPUtilitySuiteVersion7); }, 516},
+    {"CacheOnLoad", AeHost::App::Premiere, true, [](AeEffectHost& e) { e.FailNoCacheOnLoad(513); }, 513},
+    {"NoCacheOnLoadSuite", AeHost::App::Premiere, false,
+     [](AeEffectHost& e) { e.Host().RemoveSuite(kPFCacheOnLoadSuite, kPFCacheOnLoadSuiteVersion1); }, 516},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keyers, SetupFailure, ::testing::ValuesIn(kSetupFaults),
+                         [](const auto& info) { return std::string(info.param.what) + HostName(info.param.app); });
+
 }  // namespace
 }  // namespace keyer_test
