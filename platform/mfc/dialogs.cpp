@@ -638,6 +638,18 @@ CFileDialog::CFileDialog(BOOL openFileDialog, LPCSTR defaultExtension, LPCSTR fi
     m_ofn.Flags = flags;
 }
 
+namespace {
+// A name typed without an extension gets the dialog's default one (given with
+// or without its dot), as the system's file dialog does.
+std::string WithDefaultExtension(std::string path, LPCSTR defaultExtension) {
+    std::string extension = defaultExtension ? defaultExtension : "";
+    extension.erase(0, extension.find_first_not_of('.'));
+    const std::size_t nameStart = path.find_last_of("\\/") + 1;  // 0 when there is no folder
+    if (extension.empty() || nameStart == path.size() || path.find('.', nameStart) != std::string::npos) return path;
+    return path + '.' + extension;
+}
+}  // namespace
+
 INT_PTR CFileDialog::DoModal() {
     auto& host = TheHost();
     qnmfc::FileDialogRequest request{m_open, m_ofn.hwndOwner,
@@ -661,6 +673,7 @@ INT_PTR CFileDialog::DoModal() {
         answer = host.fileHandler(request);
     }
     request.answer = answer;
+    if (answer) *answer = WithDefaultExtension(*answer, m_ofn.lpstrDefExt);
     if (answer && (m_ofn.Flags & OFN_FILEMUSTEXIST)) {
         const DWORD attributes = ::GetFileAttributesA(answer->c_str());
         request.refused = attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY);
