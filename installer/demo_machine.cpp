@@ -3,7 +3,18 @@
 #include "win_api.h"
 #include "win_standin.h"
 
+#include <filesystem>
+
 namespace demo {
+namespace {
+// The seed adds what a machine lacks and never writes over a file already there
+// (a machine whose registry was lost keeps its files).
+void SeedFile(const std::string& windowsPath, const std::string& contents) {
+    const auto host = qnwin::HostPath(windowsPath);
+    if (host && std::filesystem::exists(*host)) return;
+    qnwin::MakeFile(windowsPath, contents);
+}
+}  // namespace
 
 std::string ShippedContents(const std::string& relativePath) {
     // A small binary image that differs per file and holds zero bytes and every other value.
@@ -30,18 +41,18 @@ std::vector<std::string> ShippedFiles() {
 
 void AddAfterEffects(const std::string& versionKey, const std::string& folderName) {
     const std::string support = "C:\\Program Files\\Adobe\\" + folderName + "\\Support Files\\";
-    qnwin::MakeFile(support + "AfterFX.exe", "MZ After Effects");
+    SeedFile(support + "AfterFX.exe", "MZ After Effects");
     qnwin::MakeFolder(support + "Plug-ins\\Effects");
     qnwin::SetString(qnwin::View::Bits64, "SOFTWARE\\Adobe\\After Effects\\" + versionKey, "InstallPath", support);
 }
 
 void AddPremierePro(const std::string& folderName) {
-    qnwin::MakeFile("C:\\Program Files\\Adobe\\" + folderName + "\\Adobe Premiere Pro.exe", "MZ Premiere Pro");
+    SeedFile("C:\\Program Files\\Adobe\\" + folderName + "\\Adobe Premiere Pro.exe", "MZ Premiere Pro");
 }
 
 void AddInstaller() {
-    qnwin::MakeFile(kInstallerExe, "MZ QuendrelManager");
-    for (const auto& file : ShippedFiles()) qnwin::MakeFile(kInstallerFolder + file, ShippedContents(file));
+    SeedFile(kInstallerExe, "MZ QuendrelManager");
+    for (const auto& file : ShippedFiles()) SeedFile(kInstallerFolder + file, ShippedContents(file));
     qnwin::GetSettings().modulePath = kInstallerExe;
 }
 

@@ -32,7 +32,7 @@ void AddPremierePro(const std::string& folderName);
 // The installer and its shipped tree.
 void AddInstaller();
 // Everything above for 2023 and 2024, the Premiere Pro application path naming 2024,
-// the MediaCore folder and the Windows folder.
+// the MediaCore folder and the Windows folder. Files already there are kept as they are.
 void SeedDemonstrationMachine();
 
 }  // namespace demo

@@ -23,7 +23,7 @@ constexpr int kW = 1920, kH = 1080;
 enum Config { kMain = 0, kAll = 1 };
 
 struct Scene {
-    std::unique_ptr<AeEffectHost> effect;
+    AeEffectHost* effect = nullptr;
     std::unique_ptr<AeWorld> in, out;
     std::vector<uint8_t> bgra8;
     std::vector<uint16_t> bgra16;
@@ -45,6 +45,13 @@ void Setting(AeEffectHost& e, Config c) {
     p.At(7).u.fs_d.value = c == kAll ? 95 : 100; // Clip White
 }
 
+// One effect host serves both depths (the host's callbacks reach the newest
+// host of the thread, so there is only one).
+std::unique_ptr<AeEffectHost>& TheEffect() {
+    static std::unique_ptr<AeEffectHost> effect;
+    return effect;
+}
+
 Scene& TheScene(bool deep) {
     static std::unique_ptr<Scene> scenes[2];
     auto& s = scenes[deep];
@@ -53,15 +60,18 @@ Scene& TheScene(bool deep) {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     s = std::make_unique<Scene>();
-    std::string error;
-    auto plugin = AePlugin::Load(QN_GREEN_PLUGIN, &error);
-    if (!plugin) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::abort();
+    if (!TheEffect()) {
+        std::string error;
+        auto plugin = AePlugin::Load(QN_GREEN_PLUGIN, &error);
+        if (!plugin) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::abort();
+        }
+        TheEffect() = std::make_unique<AeEffectHost>(std::move(plugin), AeHost::App::AfterEffects);
+        AeEffectHost& e = *TheEffect();
+        if (e.GlobalSetup() || e.ParamsSetup() || e.SequenceSetup() || e.UpdateParamsUI()) std::abort();
     }
-    s->effect = std::make_unique<AeEffectHost>(std::move(plugin), AeHost::App::AfterEffects);
-    AeEffectHost& e = *s->effect;
-    if (e.GlobalSetup() || e.ParamsSetup() || e.SequenceSetup() || e.UpdateParamsUI()) std::abort();
+    s->effect = TheEffect().get();
     const auto format = deep ? AeWorld::Format::Argb64 : AeWorld::Format::Argb32;
     s->in = std::make_unique<AeWorld>(format, kW, kH);
     s->out = std::make_unique<AeWorld>(format, kW, kH);

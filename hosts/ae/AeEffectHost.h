@@ -136,7 +136,6 @@ private:
     std::vector<Message> messages_;
     std::vector<PF_Cmd> commands_;
 
-    PF_UtilCallbacks utils_{};
     PF_ParamUtilsSuite2 param_utils_{};
     PF_CacheOnLoadSuite1 cache_on_load_{};
     AEGP_UtilitySuite7 aegp_utility_{};

@@ -115,6 +115,35 @@ TEST_F(ProgramTest, AUserWithoutAdministratorRightsIsToldAndGetsTheDialog) {
     }));
 }
 
+TEST_F(ProgramTest, SeedingARootWithoutRegistryKeepsTheFilesAlreadyThere) {
+    // A machine whose registry was lost: its files stay as they are, what it lacks is added.
+    const std::string shipped = std::string(demo::kInstallerFolder) + "plugin\\AE_CS5\\bin\\Mortavine.aex";
+    qnwin::MakeFile(demo::kAe2024Exe, "my After Effects");
+    qnwin::MakeFile(shipped, "my build");
+    ASSERT_FALSE(std::filesystem::exists(root.path() / "registry.hklm"));
+    EXPECT_TRUE(InOrder(Run("quit\n"), {"Seeded a demonstration machine"}));
+    Reload();
+    EXPECT_EQ(qnwin::ReadFile(demo::kAe2024Exe), "my After Effects");
+    EXPECT_EQ(qnwin::ReadFile(shipped), "my build");
+    EXPECT_EQ(qnwin::ReadFile(std::string(demo::kAe2023Folder) + "AfterFX.exe"), "MZ After Effects");
+}
+
+TEST_F(ProgramTest, HelpGoesToStandardOutputAndEndsWell) {
+    const auto outputFile = root.path().string() + ".out";
+    for (const std::string options : {"--help", "-h", "--root /nowhere --help"}) {
+        const std::string command =
+            std::string("'") + QUENDREL_MANAGER_EXE + "' " + options + " </dev/null >'" + outputFile + "' 2>/dev/null";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << options << " gave " << status;
+        std::ifstream in(outputFile);
+        const std::string output((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(output.rfind("usage: QuendrelManager --root DIR", 0), 0u) << options << ": " << output;
+    }
+    std::filesystem::remove(outputFile);
+    // A mistake is still told on standard error, with the usage, and fails.
+    Run("", "--bogus", 2);
+}
+
 TEST_F(ProgramTest, AnUnreadableRegistryFileEndsTheProgramWithAMessageAndIsKept) {
     for (const std::string contents : {"garbage\n", "QNREG 1\nkey 64 =SOFTWARE\nvalue =v 1 =%ZZ\n",
                                        "QNREG 1\nkey 64 =SOFTWARE\nvalue =v one =x\n"}) {

@@ -4,6 +4,11 @@
 // point, set-up, parameter UI and render are written once over it.
 #pragma once
 #include "AE_Effect.h"
+#include "AE_PiPL.h"
+
+#include <array>
+#include <cstdlib>
+#include <string_view>
 
 #include <cstddef>
 #include <cstdint>
@@ -74,4 +79,23 @@ struct Rename {
 struct DisabledUnless {
     A_long index;
     A_long checkbox;
+};
+
+// What both keyer builds have alike: the PiPL but for name and match name,
+// the version and flags of global set-up, the View choices and the heap for
+// the pre-render's record (the host gives it back through the plug-in).
+struct KeyerBuildBase {
+    static constexpr std::array<pipl::Prop, 12> PiPL(std::string_view name, std::string_view matchName) {
+        return {pipl::Code4("kind", "eFKT"), pipl::PString("name", name),     pipl::PString("catg", "QNV"),
+                pipl::CString("8664", "EntryPointFunc"), pipl::Long("ePVR", 2), pipl::Long("eSVR", 13),
+                pipl::Long("eVER", 0x00190000), pipl::Long("eINF", 3),       pipl::Long("eGLO", 0x06000000),
+                pipl::Long("eGL2", 0x00008488), pipl::PString("eMNA", matchName), pipl::Long("aeFL", 8)};
+    }
+    static constexpr A_u_long kVersion = 0x00190000;
+    static constexpr A_long kOutFlags = PF_OutFlag_DEEP_COLOR_AWARE | PF_OutFlag_SEND_UPDATE_PARAMS_UI;
+    static constexpr A_long kOutFlags2 = PF_OutFlag2_PARAM_GROUP_START_COLLAPSED_FLAG | PF_OutFlag2_REVEALS_ZERO_ALPHA |
+                                         PF_OutFlag2_SUPPORTS_SMART_RENDER |
+                                         PF_OutFlag2_DOESNT_NEED_EMPTY_PIXELS_FOR_PREMIERE_CLONE;
+    static constexpr int32_t kViewChoicesId = 3;
+    static void* AllocRenderParams(std::size_t bytes) { return std::malloc(bytes); }
 };

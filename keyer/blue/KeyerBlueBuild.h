@@ -13,36 +13,16 @@
 #include <cstddef>
 #include <cstdlib>
 
-struct KeyerBlueBuild {
+struct KeyerBlueBuild : KeyerBuildBase {
     using RenderParams = KeyerRenderParamsBlue;
     using Block = COMPOSE_BLUE_Param;
     using Block64 = COMPOSE_BLUE_Param64;
 
-    static constexpr auto kPiPL = std::to_array<pipl::Prop>({
-        pipl::Code4("kind", "eFKT"),
-        pipl::PString("name", "QuendrelMovieBlue GPU v1.2 "),
-        pipl::PString("catg", "QNV"),
-        pipl::CString("8664", "EntryPointFunc"),
-        pipl::Long("ePVR", 2),
-        pipl::Long("eSVR", 13),
-        pipl::Long("eVER", 0x00190000),
-        pipl::Long("eINF", 3),
-        pipl::Long("eGLO", 0x06000000),
-        pipl::Long("eGL2", 0x00008488),
-        pipl::PString("eMNA", "ADBE QNVQdlBGPU12"),
-        pipl::Long("aeFL", 8),
-    });
-
-    static constexpr A_u_long kVersion = 0x00190000;
-    static constexpr A_long kOutFlags = PF_OutFlag_DEEP_COLOR_AWARE | PF_OutFlag_SEND_UPDATE_PARAMS_UI;
-    static constexpr A_long kOutFlags2 = PF_OutFlag2_PARAM_GROUP_START_COLLAPSED_FLAG | PF_OutFlag2_REVEALS_ZERO_ALPHA |
-                                         PF_OutFlag2_SUPPORTS_SMART_RENDER |
-                                         PF_OutFlag2_DOESNT_NEED_EMPTY_PIXELS_FOR_PREMIERE_CLONE;
+    static constexpr auto kPiPL = PiPL("QuendrelMovieBlue GPU v1.2 ", "ADBE QNVQdlBGPU12");
 
     // ---- texts ----
     static const char* String(int32_t id) { return qn_blue::GetString(id); }
     static const char* Japanese(int32_t id) { return qn_blue::GetJapaneseString(id); }
-    static constexpr int32_t kViewChoicesId = 3;
     static constexpr int32_t kAcquireSuiteTextId = 34;
     static constexpr int32_t kFreeSuiteTextId = 35;
     static constexpr int32_t kErrorTextId = 36;
@@ -124,7 +104,6 @@ struct KeyerBlueBuild {
         {33, FieldKind::Int32, offsetof(RenderParams, nLanguage)},
     };
 
-    static void* AllocRenderParams(std::size_t bytes) { return std::malloc(bytes); }
 
     // ---- the key block and the key calls ----
     static void FillBlock(const RenderParams& p, double d, Block& b) {

@@ -13,6 +13,10 @@ template <class T>
 void ContractMatte(int w, int h, T* image, int threshold, Neighbours neighbours) {
     if (!image || w < 3 || h < 3) return;
     const bool eight = neighbours == Neighbours::Eight;
+    // Any threshold beyond the depth's range acts as that range, and a minimum
+    // plus a negative threshold stops at 0: nothing wraps.
+    constexpr int kMax = std::numeric_limits<T>::max();
+    threshold = std::clamp(threshold, -kMax, kMax);
     // Every minimum is taken from the alpha as it was before the pass.
     EngineTemp<T> buf;
     T* alpha = buf.Take(ScratchCount(w, h));
@@ -30,7 +34,7 @@ void ContractMatte(int w, int h, T* image, int threshold, Neighbours neighbours)
             if (eight)
                 m = std::min(m, std::min(std::min(up[x - 1], up[x + 1]), std::min(down[x - 1], down[x + 1])));
             // Lowered to the neighbours' minimum plus the threshold where that is below it.
-            next[x] = static_cast<T>(std::min<int>(mid[x], m + threshold));
+            next[x] = static_cast<T>(std::min<int>(mid[x], std::max(m + threshold, 0)));
         }
         T* out = image + static_cast<size_t>(y) * w * 4;
         for (int x = 1; x < w - 1; ++x) out[x * 4 + 3] = next[x];

@@ -6,7 +6,8 @@
 // One contraction pass: every interior alpha that exceeds the smallest alpha
 // around it (4 edge neighbours, or the 3 × 3 block) by more than the threshold
 // comes down to that minimum plus the threshold. Border pixels are kept; an
-// image smaller than 3 × 3 is unchanged. Threshold in the depth's alpha units.
+// image smaller than 3 × 3 is unchanged. Threshold in the depth's alpha units;
+// a negative one lowers alpha below the minimum, never under 0.
 // Returns 1.
 int CpuContractMask4_32bit(int nW, int nH, uint8_t* pImage, int nThreshold);
 int CpuContractMask8_32bit(int nW, int nH, uint8_t* pImage, int nThreshold);

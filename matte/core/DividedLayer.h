@@ -34,6 +34,11 @@ public:
         const int32_t rows = height > 0 ? static_cast<int32_t>(std::ceil(static_cast<double>(height) / blockH)) : 0;
         const int64_t bytes = int64_t{cols} * 4 * rows;
         if (bytes > INT32_MAX) Policy::NoMemory();  // beyond what a 32-bit size can name
+        // Layer positions up to the rectangle's far edge, and block offsets up
+        // to the far edge of the last block, are int32: beyond that is refused.
+        if (int64_t{x} + width > INT32_MAX || int64_t{y} + height > INT32_MAX ||
+            int64_t{cols} * blockW > INT32_MAX || int64_t{rows} * blockH > INT32_MAX)
+            Policy::NoMemory();
         m_cells = static_cast<int32_t*>(m_mem.AllocBytes(static_cast<uint32_t>(bytes)));
         m_cols = cols;
         m_rows = rows;

@@ -196,18 +196,25 @@ void JudgeCore<Policy>::ExpandForeground(Layer& E, Layer& L, const Layer& G, int
 namespace matte_detail {
 // Clears the alpha of image pixels in layer row y from x0 to x1 (either order),
 // clipped to the image.
+// The grid may lie anywhere relative to the image, so the offsets are 64-bit.
 inline void ClearAlphaRun(const MatteImage& image, int32_t y, int32_t x0, int32_t x1) {
-    const int32_t iy = y - image.y;
+    const int64_t iy = int64_t{y} - image.y;
     if (iy < 0 || iy >= image.height) return;
-    int32_t a = std::max(std::min(x0, x1) - image.x, 0);
-    const int32_t b = std::min(std::max(x0, x1) - image.x, image.width - 1);
+    int64_t a = std::max<int64_t>(int64_t{std::min(x0, x1)} - image.x, 0);
+    const int64_t b = std::min<int64_t>(int64_t{std::max(x0, x1)} - image.x, image.width - 1);
     uint8_t* row = image.origin + static_cast<ptrdiff_t>(iy) * image.rowBytes + image.alphaByte;
     for (; a <= b; ++a) row[static_cast<ptrdiff_t>(a) * 4] = 0;
+}
+
+// Whether every layer position of the image is an int32.
+inline bool PlacedInRange(const MatteImage& image) {
+    return int64_t{image.x} + image.width <= INT32_MAX && int64_t{image.y} + image.height <= INT32_MAX;
 }
 }  // namespace matte_detail
 
 template <class Policy>
 void JudgeCore<Policy>::ApplyBackgroundLayer(const MatteImage& image, const Layer& E, Source source) {
+    if (!matte_detail::PlacedInRange(image)) Policy::NoMemory();
     Layer D(source);
     D.Init(E.BlockW(), E.BlockH(), E.Width(), E.Height(), E.X(), E.Y());
     D.Fill(0);
@@ -222,6 +229,7 @@ void JudgeCore<Policy>::ApplyBackgroundLayer(const MatteImage& image, const Laye
 
 template <class Policy>
 void JudgeCore<Policy>::RefineBorderCells(const MatteImage& image, Layer& D, const Layer& E, Source source) {
+    if (!matte_detail::PlacedInRange(image)) Policy::NoMemory();
     // Blocks (or images) under 5 pixels a side are not refined.
     if (std::min(E.BlockW(), E.Width()) - 1 < 4 || std::min(E.BlockH(), E.Height()) - 1 < 4) return;
     Layer W(source);

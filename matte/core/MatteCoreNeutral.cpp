@@ -17,7 +17,8 @@ JudgeSettings SettingsOf(const MatteCoreParams& p) {
 }
 
 bool Valid(const MatteImageDesc& d) {
-    return d.pixels && d.width > 0 && d.height > 0 && d.rowBytes >= int64_t{d.width} * 4;
+    return d.pixels && d.width > 0 && d.height > 0 && d.rowBytes >= int64_t{d.width} * 4 &&
+           matte_detail::PlacedInRange(ImageOf(d));
 }
 }  // namespace
 

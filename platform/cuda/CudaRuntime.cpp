@@ -120,7 +120,9 @@ bool State::IsDevice(const void* p) const {
 }
 
 void State::CheckRedZones(const char* after) {
-    for (auto& [base, a] : allocations) {
+    for (auto& entry : allocations) {
+        const std::uintptr_t base = entry.first;
+        Allocation& a = entry.second;
         auto check = [&](unsigned char* zone, const char* where) {
             for (std::size_t i = 0; i < kRedZoneSize; ++i) {
                 if (zone[i] != kRedZoneByte) {

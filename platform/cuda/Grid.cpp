@@ -16,12 +16,21 @@
 #include <string>
 #include <thread>
 
+// GCC announces the address sanitizer with __SANITIZE_ADDRESS__, clang only
+// through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define QN_CUDA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QN_CUDA_ASAN 1
+#endif
+#endif
+#ifndef QN_CUDA_ASAN
+#define QN_CUDA_ASAN 0
+#endif
+#if QN_CUDA_ASAN
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
-#define QN_CUDA_ASAN 1
-#else
-#define QN_CUDA_ASAN 0
 #endif
 
 QN_CUDA_TLS uint3 threadIdx;

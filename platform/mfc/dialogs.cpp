@@ -303,8 +303,8 @@ CWnd* CWnd::FromHandlePermanent(HWND window) {
     return static_cast<CWnd*>(QnGetWindowUserData(window, &AfxWndProc));
 }
 
-void CWnd::Register(const QnWindowSpec& spec) {
-    QnWindowSpec s = spec;
+void CWnd::Register(const QnWindowDesc& desc) {
+    QnWindowDesc s = desc;
     s.proc = &AfxWndProc;
     s.userData = this;
     m_hWnd = QnCreateWindow(s);
@@ -436,8 +436,8 @@ BOOL CDialog::CreateWindows(HWND owner, bool visible) {
     m_template = AfxFindDialogTemplate(m_templateId);
     if (!m_template) return FALSE;
     if (m_hWnd) DestroyWindow();
-    QnWindowSpec spec{"#32770", nullptr, owner, 0, Pixels(0, 0, m_template->cx, m_template->cy), nullptr, nullptr};
-    Register(spec);
+    QnWindowDesc desc{"#32770", nullptr, owner, 0, Pixels(0, 0, m_template->cx, m_template->cy), nullptr, nullptr};
+    Register(desc);
     if (!m_hWnd) return FALSE;
     ShowWindow(visible ? SW_SHOW : SW_HIDE);
     SetWindowText(m_template->caption);
@@ -461,7 +461,7 @@ BOOL CDialog::CreateWindows(HWND owner, bool visible) {
         }
         state->window->m_control = state.get();
         state->window->m_dialog = this;
-        state->window->Register(QnWindowSpec{ClassName(source.kind), m_hWnd, nullptr, source.id,
+        state->window->Register(QnWindowDesc{ClassName(source.kind), m_hWnd, nullptr, source.id,
                                              Pixels(source.x, source.y, source.cx, source.cy), nullptr, nullptr,
                                              std::string(ClassName(source.kind)) == "Button" ? (source.style & ~BS_TYPEMASK) | ButtonStyle(source.kind) : source.style});
         m_controls.push_back(std::move(state));
@@ -638,6 +638,18 @@ CFileDialog::CFileDialog(BOOL openFileDialog, LPCSTR defaultExtension, LPCSTR fi
     m_ofn.Flags = flags;
 }
 
+namespace {
+// A name typed without an extension gets the dialog's default one (given with
+// or without its dot), as the system's file dialog does.
+std::string WithDefaultExtension(std::string path, LPCSTR defaultExtension) {
+    std::string extension = defaultExtension ? defaultExtension : "";
+    extension.erase(0, extension.find_first_not_of('.'));
+    const std::size_t nameStart = path.find_last_of("\\/") + 1;  // 0 when there is no folder
+    if (extension.empty() || nameStart == path.size() || path.find('.', nameStart) != std::string::npos) return path;
+    return path + '.' + extension;
+}
+}  // namespace
+
 INT_PTR CFileDialog::DoModal() {
     auto& host = TheHost();
     qnmfc::FileDialogRequest request{m_open, m_ofn.hwndOwner,
@@ -661,6 +673,7 @@ INT_PTR CFileDialog::DoModal() {
         answer = host.fileHandler(request);
     }
     request.answer = answer;
+    if (answer) *answer = WithDefaultExtension(*answer, m_ofn.lpstrDefExt);
     if (answer && (m_ofn.Flags & OFN_FILEMUSTEXIST)) {
         const DWORD attributes = ::GetFileAttributesA(answer->c_str());
         request.refused = attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace qnwin;
@@ -153,8 +155,13 @@ BOOL CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists) {
         if (failIfExists) return Fail(ERROR_FILE_EXISTS);
         if (!fs::is_regular_file(to->host) || ReadOnly(to->host)) return Fail(ERROR_ACCESS_DENIED);
     }
-    // Whole file or nothing: the copy lands under a temporary name first.
-    const fs::path temporary = to->host.string() + ".qncopy";
+    // Whole file or nothing: the copy lands under a temporary name first, one
+    // made for it alone, so that no file already in the folder is touched.
+    std::string name = (to->host.parent_path() / ".qncopy-XXXXXX").string();
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return Fail(ERROR_WRITE_FAULT);
+    ::close(fd);
+    const fs::path temporary = name;
     fs::copy_file(from->host, temporary, fs::copy_options::overwrite_existing, ec);
     if (ec) {
         fs::remove(temporary, ec);

@@ -12,6 +12,9 @@
 namespace qnwin::detail {
 namespace {
 
+// Windows keeps keys at most 512 levels deep.
+constexpr std::size_t kMaxKeyDepth = 512;
+
 std::vector<std::string> SplitKeyPath(const std::string& path) {
     std::vector<std::string> parts;
     std::string part;
@@ -29,7 +32,10 @@ std::vector<std::string> SplitKeyPath(const std::string& path) {
 
 std::string JoinKeyPath(const std::vector<std::string>& parts) {
     std::string out;
-    for (const auto& p : parts) out += (out.empty() ? "" : "\\") + p;
+    for (const auto& p : parts) {
+        if (!out.empty()) out += '\\';
+        out += p;
+    }
     return out;
 }
 
@@ -107,15 +113,30 @@ bool Decode(const std::string& token, std::string& out) {
     return true;
 }
 
-void Write(std::ostream& out, int view, const RegNode& node, std::vector<std::string>& path) {
-    if (!path.empty()) {
-        out << "key " << (view ? 64 : 32) << ' ' << Encode(JoinKeyPath(path)) << '\n';
-        for (const auto& v : node.values) out << "value " << Encode(v.name) << ' ' << v.type << ' ' << Encode(v.data) << '\n';
-    }
-    for (const auto& [name, child] : node.subkeys) {
-        path.push_back(name);
-        Write(out, view, *child, path);
-        path.pop_back();
+// Writes every key below the view's root, parents before children and
+// siblings in name order. The walk keeps its own stack, and the joined path of
+// the key being written grows and shrinks with it, so a deep key costs neither
+// the call stack nor a join of its whole path per key.
+void Write(std::ostream& out, int view, const RegNode& root) {
+    struct Level {
+        decltype(RegNode::subkeys)::const_iterator next, end;
+        std::size_t pathLength;  // of the joined path before this level's name
+    };
+    std::vector<Level> stack{{root.subkeys.begin(), root.subkeys.end(), 0}};
+    std::string path;
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.end) {
+            stack.pop_back();
+            continue;
+        }
+        const auto& [name, child] = *level.next++;
+        path.resize(level.pathLength);
+        if (!path.empty()) path += '\\';
+        path += name;
+        out << "key " << (view ? 64 : 32) << ' ' << Encode(path) << '\n';
+        for (const auto& v : child->values) out << "value " << Encode(v.name) << ' ' << v.type << ' ' << Encode(v.data) << '\n';
+        stack.push_back({child->subkeys.begin(), child->subkeys.end(), path.size()});
     }
 }
 
@@ -150,10 +171,7 @@ void SaveRegistry() {
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << "QNREG 1\n";
-        for (int view = 0; view < 2; ++view) {
-            std::vector<std::string> path;
-            Write(out, view, s.views[view], path);
-        }
+        for (int view = 0; view < 2; ++view) Write(out, view, s.views[view]);
         out.flush();
         if (!out) throw std::runtime_error("cannot write the registry file " + temporary);
     }
@@ -165,11 +183,19 @@ void LoadRegistry() {
     if (s.root.empty()) return;
     std::ifstream in(RegistryFile(), std::ios::binary);
     if (!in) return;
+    // A hand edit may leave CRLF line endings and blank lines; neither is data.
+    auto next = [&](std::string& line) {
+        if (!std::getline(in, line)) return false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    };
     std::string line;
-    std::getline(in, line);
-    if (line != "QNREG 1") throw std::runtime_error("not a registry file: " + RegistryFile().string());
+    if (!next(line) || line != "QNREG 1") throw std::runtime_error("not a registry file: " + RegistryFile().string());
+    // Read whole or not at all: a refused file leaves nothing of it in memory.
+    RegNode views[2];
     RegNode* current = nullptr;
-    while (std::getline(in, line)) {
+    while (next(line)) {
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
         std::istringstream fields(line);
         std::string kind, a, b, c;
         fields >> kind >> a >> b >> c;
@@ -177,14 +203,20 @@ void LoadRegistry() {
         DWORD type = 0;
         const auto parsed = std::from_chars(b.data(), b.data() + b.size(), type);
         const bool typed = !b.empty() && parsed.ec == std::errc() && parsed.ptr == b.data() + b.size();
-        if (kind == "key" && (a == "32" || a == "64") && Decode(b, name)) {
-            current = &FindOrMake(s.views[a == "64" ? 1 : 0], SplitKeyPath(name), nullptr);
+        std::vector<std::string> keyPath;
+        // The root itself holds no values (they could never be saved), and keys
+        // are as deep as Windows allows at most.
+        if (kind == "key" && (a == "32" || a == "64") && Decode(b, name) && !(keyPath = SplitKeyPath(name)).empty() &&
+            keyPath.size() <= kMaxKeyDepth) {
+            current = &FindOrMake(views[a == "64" ? 1 : 0], keyPath, nullptr);
         } else if (kind == "value" && current && typed && Decode(a, name) && Decode(c, data)) {
             Put(*current, name, type, data);
         } else {
             throw std::runtime_error("bad line in the registry file: " + line);
         }
     }
+    s.views[0] = std::move(views[0]);
+    s.views[1] = std::move(views[1]);
 }
 
 }  // namespace qnwin::detail

@@ -69,6 +69,7 @@ enum class Call {
     RegOpenKey, RegCreateKey, RegQueryValue, RegSetValue, RegEnumKey, RegEnumValue,
     FindFirstFile, CopyFile, DeleteFile, GetFileAttributes, SetFileAttributes, CreateDirectory,
     GetModuleFileName, GetWindowsDirectory, AllocateSid, CheckTokenMembership, MessageBox,
+    CreateWindow,  // subject: the window class ("#32770" for a dialog)
 };
 struct Fault {
     Call call;

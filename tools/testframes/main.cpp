@@ -2,8 +2,9 @@
 //   testframes --out DIR [--width W] [--height H] [--frames N]
 // DIR/green.png and DIR/blue.png (8 bits, no alpha), DIR/green16.png (16 bits
 // with alpha: the picture's left and right edges transparent) and
-// DIR/blue16.png (16 bits, no alpha), and a short sequence DIR/walk_0001.png
-// ... in which the subject moves across the screen.
+// DIR/blue16.png (16 bits, no alpha), DIR/sheet.png (objects on a plain sheet,
+// for the alpha matte), and a short sequence DIR/walk_0001.png ... in which the
+// subject moves across the screen.
 #include "PngImage.h"
 #include "TestFrames.h"
 
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (a == "--help") {
             std::cout << "Usage: testframes --out DIR [--width W] [--height H] [--frames N]\n"
-                         "Writes green.png, blue.png, green16.png, blue16.png and walk_0001.png... into DIR.\n";
+                         "Writes green.png, blue.png, green16.png, blue16.png, sheet.png and walk_0001.png... into DIR.\n";
             return 0;
         } else if (a == "--out" && hasValue) {
             out = argv[++i];
@@ -83,6 +84,11 @@ int main(int argc, char** argv) {
               Write(out + "/blue.png", FromBgra(blue, width, 0, width, height, 8, 0)) &&
               Write(out + "/green16.png", FromBgra(green, width, 0, width, height, 16, width / 16)) &&
               Write(out + "/blue16.png", FromBgra(blue, width, 0, width, height, 16, 0));
+    // Objects on a plain sheet, for the alpha matte.
+    SheetFrameSpec sheet;
+    sheet.width = width;
+    sheet.height = height;
+    ok = ok && Write(out + "/sheet.png", FromBgra(MakeSheetFrame8(sheet), width, 0, width, height, 8, 0));
     // The sequence: one wide picture, a window moving over it, so the subject walks.
     const int step = std::max(width / 40, 1);
     ScreenFrameSpec wide = GreenScreenSpec(width + step * frames, height);

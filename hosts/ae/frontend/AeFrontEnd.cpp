@@ -1,5 +1,7 @@
 #include "AeFrontEnd.h"
 
+#include "AeEffectServices.h"
+#include "AeMaskExport.h"
 #include "KeyerGlobalData.h"
 #include "PngImage.h"
 #include "qn_cuda_device.h"
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
@@ -34,6 +37,10 @@ const char* kUsage =
     "                       takes its group, e.g. 'Hue/blue=10'; colours #RRGGBB, checkboxes\n"
     "                       on/off, popups by choice; a value out of range is an error\n"
     "  --list-params        print the parameters and their values, then stop\n"
+    "  --make-masks current|auto  instead of rendering, press the effect's Make Mask button\n"
+    "                       (Current Frame at the first frame, or Auto Keyframes over the\n"
+    "                       frames) and write each frame with the masks' outlines to --out\n"
+    "  --masks-json FILE    with --make-masks: the layer's masks and keyframes as JSON\n"
     "  --help               this text\n"
     "Each frame prints one line; at exit live handles, device memory and checkouts are\n"
     "audited, and any left makes the exit code 1.\n";
@@ -47,6 +54,7 @@ struct Options {
     std::vector<std::string> sets;
     bool listParams = false;
     bool help = false;
+    std::string makeMasks, masksJson;  // mask making instead of rendering
 };
 
 bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string* error) {
@@ -65,6 +73,12 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string* er
             o.help = true;
         } else if (a == "--list-params") {
             o.listParams = true;
+        } else if (a == "--make-masks") {
+            if (!value(o.makeMasks)) return false;
+            if (o.makeMasks != "current" && o.makeMasks != "auto")
+                return *error = "--make-masks takes current or auto, not '" + o.makeMasks + "'", false;
+        } else if (a == "--masks-json") {
+            if (!value(o.masksJson)) return false;
         } else if (a == "--plugin") {
             if (!value(o.plugin)) return false;
         } else if (a == "--in") {
@@ -269,6 +283,8 @@ public:
         if (!plugin) return Fail(error, 1);
         effect_ = std::make_unique<AeEffectHost>(std::move(plugin), o_.app);
         AeEffectHost& e = *effect_;
+        // What an effect may ask of the project: its flags, parameter streams, layer masks.
+        services_ = std::make_unique<AeEffectServices>(e.Host(), e.Params());
 
         int code = 0;
         if (Check(e.GlobalSetup(), "global set-up")) {
@@ -290,6 +306,7 @@ public:
             err_ << "aehost: resources left at exit\n";
             code = 1;
         }
+        services_.reset();
         effect_.reset();
         qn_cuda::ResetDevice();
         return code;
@@ -339,6 +356,7 @@ private:
 
         std::vector<std::pair<std::string, std::string>> frames;
         if (!ListFrames(o_, frames, &error)) return Fail(error, 1);
+        if (!o_.makeMasks.empty()) return MakeMasks(frames);
         A_long gpuParam = -1;
         for (A_long i = 1; i < e.DeclaredCount(); ++i)
             if (names[static_cast<std::size_t>(i)] == "GPU On(if available)") gpuParam = i;
@@ -384,10 +402,74 @@ private:
         return 0;
     }
 
+    // The frames as the effect's layer, one a time unit; the Make Mask button
+    // pressed once; the masks written as JSON and drawn over every frame.
+    int MakeMasks(const std::vector<std::pair<std::string, std::string>>& frames) {
+        AeEffectHost& e = *effect_;
+        std::string error;
+        A_long button = -1;
+        const std::vector<std::string> names = EnglishNames(e);
+        for (A_long i = 1; i < e.DeclaredCount(); ++i)
+            if (e.Declared(i).param_type == PF_Param_CHECKBOX &&
+                names[static_cast<std::size_t>(i)] ==
+                    (o_.makeMasks == "auto" ? "Auto Keyframes/Make Mask" : "Current Frame/Make Mask"))
+                button = i;
+        if (button < 0) return Fail("the plug-in has no Make Mask button", 2);
+        std::vector<PngImage> pictures(frames.size());
+        std::vector<std::unique_ptr<AeWorld>> worlds;
+        for (std::size_t n = 0; n < frames.size(); ++n) {
+            if (!ReadPng(frames[n].first, pictures[n], &error)) return Fail(error, 1);
+            const int depth = o_.depth ? o_.depth : pictures[n].depth;
+            worlds.push_back(std::make_unique<AeWorld>(depth == 16 ? AeWorld::Format::Argb64 : AeWorld::Format::Argb32,
+                                                       pictures[n].width, pictures[n].height));
+            ToWorld(pictures[n], *worlds.back());
+            PF_ParamDef layer = e.Params().At(kLayerParam);
+            layer.u.ld = worlds.back()->World();
+            e.Params().SetKey(kLayerParam, static_cast<A_long>(n), layer);
+        }
+        PF_InData& in = e.Host().InData();
+        in.current_time = 0;
+        in.total_time = static_cast<A_long>(frames.size());
+        PF_ParamDef** array = e.Params().Array(0);
+        array[button]->u.bd.value = 1;
+        PF_UserChangedParamExtra changed{button};
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!Check(e.Command(PF_Cmd_USER_CHANGED_PARAM, array, nullptr, &changed), "mask making")) return 1;
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        out_ << "masks: " << services_->Masks().size() << " made in " << std::fixed << std::setprecision(1) << ms
+             << " ms\n" << std::defaultfloat;
+        if (!o_.masksJson.empty()) {
+            std::ofstream json(o_.masksJson);
+            json << MasksAsJson(*services_);
+            if (!json) return Fail("cannot write " + o_.masksJson, 1);
+        }
+        for (std::size_t n = 0; n < frames.size(); ++n) {
+            // The source at 8 bits with the outlines of the masks at its time.
+            const PngImage& p = pictures[n];
+            std::vector<uint8_t> rgba(p.rgba.size());
+            for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(Scale(p.rgba[i], p.Max(), 255));
+            for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+            DrawMaskOutlines(*services_, A_Time{static_cast<A_long>(n), in.time_scale}, rgba, p.width, p.height);
+            PngImage overlay;
+            overlay.width = p.width;
+            overlay.height = p.height;
+            overlay.hadAlpha = true;
+            overlay.rgba.assign(rgba.begin(), rgba.end());
+            std::filesystem::path outPath(frames[n].second);
+            if (outPath.has_parent_path()) std::filesystem::create_directories(outPath.parent_path());
+            if (!WritePng(frames[n].second, overlay, &error)) return Fail(error, 1);
+            out_ << "frame " << n + 1 << "/" << frames.size() << " " << frames[n].first << " -> " << frames[n].second
+                 << ": mask outlines\n";
+        }
+        return 0;
+    }
+    static constexpr A_long kLayerParam = 0;
+
     const Options& o_;
     std::ostream& out_;
     std::ostream& err_;
     std::unique_ptr<AeEffectHost> effect_;
+    std::unique_ptr<AeEffectServices> services_;
     std::size_t shown_ = 0, boxes_ = 0;
 };
 

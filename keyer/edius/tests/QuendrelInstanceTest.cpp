@@ -40,6 +40,14 @@ TEST_F(QuendrelInProcess, SettingsDialogOperations) {
     EXPECT_EQ(instance->IsDialogHidden(), 1);
     EXPECT_EQ(instance->CloseSettingsDialog(), E_INVALIDARG);
 
+    // Its window cannot be made: a failure, and no dialog is kept.
+    qnwin::InjectFault({qnwin::Call::CreateWindow, "#32770"});
+    EXPECT_EQ(instance->OpenSettingsDialog(nullptr), E_FAIL);
+    qnwin::ClearFaults();
+    EXPECT_EQ(FilterOf(instance.Get())->SettingsDialog(), nullptr);
+    EXPECT_EQ(instance->IsDialogHidden(), 1);
+    EXPECT_EQ(instance->CloseSettingsDialog(), E_INVALIDARG);
+
     ASSERT_EQ(instance->OpenSettingsDialog(nullptr), S_OK);
     CVideoFilterDialog* first = FilterOf(instance.Get())->SettingsDialog();
     EXPECT_EQ(instance->OpenSettingsDialog(nullptr), S_FALSE);

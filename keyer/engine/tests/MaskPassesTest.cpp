@@ -58,6 +58,31 @@ TEST_F(ContractTest, ThresholdLimitsTheStep) {
     EXPECT_EQ(AlphaOf(img16)[0], 65535) << "border kept";
 }
 
+TEST_F(ContractTest, ThresholdsOutsideTheDepthsRangeClampAndNeverWrap) {
+    // 3 × 3: neighbours 40 round a centre of 200, both depths (16-bit values × 257).
+    const struct {
+        int threshold, centre8;
+    } cases[] = {
+        {-10, 30},        // below the minimum by the threshold
+        {-40, 0},         // exactly to 0
+        {-1000, 0},       // would be negative: stops at 0
+        {INT32_MIN, 0},
+        {INT32_MAX, 200}, // no limit: unchanged
+    };
+    for (const auto& c : cases) {
+        std::vector<int> a(9, 40);
+        a[4] = 200;
+        auto img = WithAlpha(3, 3, a);
+        CpuContractMask4_32bit(3, 3, img.data(), c.threshold);
+        EXPECT_EQ(AlphaOf(img)[4], c.centre8) << c.threshold;
+        for (int& v : a) v *= 257;
+        auto img16 = WithAlpha<uint16_t>(3, 3, a);
+        const int threshold16 = c.threshold == INT32_MIN || c.threshold == INT32_MAX ? c.threshold : c.threshold * 257;
+        CpuContractMask8_64bit(3, 3, img16.data(), threshold16);
+        EXPECT_EQ(AlphaOf(img16)[4], c.centre8 * 257) << c.threshold;
+    }
+}
+
 TEST_F(ContractTest, ImagesBelowThreeByThreeAreUnchanged) {
     std::vector<int> a = {255, 0, 255, 255, 255, 0, 255, 255, 255, 0, 255, 255};
     auto img = WithAlpha(6, 2, a);

@@ -243,6 +243,12 @@ TEST(MortavineMasks, ErrorsACurrentHostWouldNotShowAreShown) {
     ASSERT_EQ(noStep.Press(31), 0);
     EXPECT_EQ(noStep.Boxes().back(), "An error occurred.");
     EXPECT_TRUE(noStep.m.services.Masks().empty());
+
+    MaskRun noSettings;  // a first checkout that fails gives no step of 0: it ends the run
+    noSettings.m.effect.Params().FailCheckout(kParamStop, PF_Err_OUT_OF_MEMORY);
+    ASSERT_EQ(noSettings.Press(31), 0);
+    EXPECT_EQ(noSettings.Boxes().back(), "An error occurred.");
+    EXPECT_TRUE(noSettings.m.services.Masks().empty());
 }
 
 TEST(MortavineMasks, MasksReadBackAsJsonAndAsOutlines) {

@@ -141,4 +141,39 @@ TEST(DividedLayer, NoMemory) {
     EXPECT_EQ(alloc.live, 0);
 }
 
+TEST(DividedLayer, APlacementWhosePositionsPassTheInt32LimitIsRefused) {
+    constexpr int32_t kMax = INT32_MAX;
+    const struct {
+        int32_t block, width, height, x, y;
+        bool accepted;
+    } cases[] = {
+        {16, 100, 50, kMax - 100, 0, true},  // the last pixel sits at kMax - 1
+        {16, 100, 50, kMax - 99, 0, false},
+        {16, 100, 50, 0, kMax - 49, false},
+        {16, 100, 50, INT32_MIN, INT32_MIN, true},
+        {kMax, 100, 50, 0, 0, true},         // one block, its far edge at kMax - 1
+        {kMax / 2 + 1, kMax / 2 + 2, 1, 0, 0, false},  // two blocks reach past the limit
+    };
+    for (const auto& c : cases) {
+        CountingAllocator alloc;
+        HeapLayer h(&alloc);
+        if (!c.accepted) {
+            EXPECT_THROW(h.Init(c.block, c.block, c.width, c.height, c.x, c.y), std::bad_alloc) << c.x << " " << c.y;
+            EXPECT_EQ(alloc.calls, 0);
+            continue;
+        }
+        ASSERT_NO_THROW(h.Init(c.block, c.block, c.width, c.height, c.x, c.y));
+        const MattePoint far = h.GetPixelPosInLayerCoord(h.Cols() - 1, h.Rows() - 1, kCornerBottomRight);
+        EXPECT_EQ(far.x, c.x + (c.width - 1));
+        EXPECT_EQ(far.y, c.y + (c.height - 1));
+    }
+    AeLayer g(nullptr);
+    try {
+        g.Init(16, 16, 100, 50, kMax - 99, 0);
+        ADD_FAILURE();
+    } catch (A_long code) {
+        EXPECT_EQ(code, 4);
+    }
+}
+
 }  // namespace

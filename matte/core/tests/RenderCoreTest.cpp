@@ -337,4 +337,31 @@ TEST(RenderCore, HostNeutralFailuresReturnFalse) {
     EXPECT_FALSE(RenderAutoClip(none, sheet, inD, p, key, 1.0, nullptr));
 }
 
+TEST(RenderCore, HostNeutralImagesPlacedAtTheInt32Limit) {
+    // Matted from alpha: a faint background round an opaque 16 x 16 square.
+    std::vector<uint8_t> src(32 * 32 * 4, 90), dst(32 * 32 * 4, 7);
+    for (size_t i = 0; i < 32 * 32; ++i) {
+        const size_t x = i % 32, y = i / 32;
+        src[i * 4 + 3] = x >= 8 && x < 24 && y >= 8 && y < 24 ? 255 : 100;
+    }
+    const MatteCoreParams p{1, 2, {{8, 127, 50, 1, 0}, {}}};
+    const uint8_t key[4] = {0, 255, 0, 0};
+    MatteRect sheet{};
+    // Positions past the limit: refused before anything is written.
+    for (const auto& [x, y] : {std::pair{INT32_MAX - 31, 0}, std::pair{0, INT32_MAX - 16}}) {
+        const MatteImageDesc inD{src.data(), 128, 32, 32, x, y}, outD{dst.data(), 128, 32, 32, x, y};
+        EXPECT_FALSE(RenderAutoClip(outD, sheet, inD, p, key, 1.0, nullptr)) << x << " " << y;
+        EXPECT_EQ(dst, std::vector<uint8_t>(dst.size(), 7));
+    }
+    // The last pixel on the limit: matted as anywhere else.
+    const MatteImageDesc edge{src.data(), 128, 32, 32, INT32_MAX - 32, INT32_MAX - 32};
+    ASSERT_TRUE(RenderAutoClip({dst.data(), 128, 32, 32, INT32_MAX - 32, INT32_MAX - 32}, sheet, edge, p, key, 1.0,
+                               nullptr));
+    EXPECT_EQ(dst[3], 0);
+    EXPECT_EQ(dst[(16 * 32 + 16) * 4 + 3], 255);
+    // An output as far from the judged grid as can be: copied, nothing cleared.
+    ASSERT_TRUE(RenderAutoClip({dst.data(), 128, 32, 32, INT32_MIN, INT32_MIN}, sheet, edge, p, key, 1.0, nullptr));
+    EXPECT_EQ(dst, src);
+}
+
 }  // namespace

@@ -141,6 +141,35 @@ TEST_F(DialogsTest, FileDialogAnswersAreScriptedAndMustExistWhenAsked) {
     std::filesystem::remove_all(root);
 }
 
+TEST_F(DialogsTest, ANameTypedWithoutExtensionGetsTheDefaultOne) {
+    const auto root = std::filesystem::temp_directory_path() / ("qn-mfc-ext-" + std::to_string(getpid()));
+    qnwin::SetRoot(root);
+    qnwin::MakeFile("C:\\x\\real.exe", "MZ");
+    const struct {
+        const char* typed;
+        const char* defaultExtension;
+        const char* path;
+    } cases[] = {
+        {"C:\\x\\real", ".exe", "C:\\x\\real.exe"},      // found once the extension is added
+        {"C:\\x\\real", "exe", "C:\\x\\real.exe"},       // given without its dot
+        {"C:\\x\\real.exe", ".exe", "C:\\x\\real.exe"},  // already has one
+        {"C:\\x.d\\notes", ".txt", "C:\\x.d\\notes.txt"},  // a dot in a folder name is no extension
+        {"C:\\x\\real.bin", ".exe", "C:\\x\\real.bin"},  // another extension is kept
+        {"C:\\x\\real", nullptr, "C:\\x\\real"},
+    };
+    for (const auto& c : cases) {
+        qnmfc::QueueFileDialogAnswer(c.typed);
+        CFileDialog dialog(FALSE, c.defaultExtension);
+        EXPECT_EQ(dialog.DoModal(), IDOK) << c.typed;
+        EXPECT_EQ(dialog.GetPathName(), c.path) << c.typed;
+    }
+    qnmfc::QueueFileDialogAnswer("C:\\x\\real");
+    CFileDialog mustExist(TRUE, ".exe", nullptr, OFN_FILEMUSTEXIST);
+    EXPECT_EQ(mustExist.DoModal(), IDOK);
+    EXPECT_EQ(mustExist.GetPathName(), "C:\\x\\real.exe");
+    std::filesystem::remove_all(root);
+}
+
 TEST_F(DialogsTest, TheDialogReadsAsTextInLayoutOrder) {
     TestDialog dialog;
     ASSERT_TRUE(dialog.Create());

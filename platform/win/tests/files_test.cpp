@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
+
 namespace {
 
 class FilesTest : public ::testing::Test {
@@ -71,6 +74,21 @@ TEST_F(FilesTest, CopyKeepsBytesCarriesReadOnlyAndHonoursIt) {
     ASSERT_TRUE(SetFileAttributesA("C:\\dst\\b.dll", FILE_ATTRIBUTE_ARCHIVE));
     EXPECT_TRUE(DeleteFileA("C:\\dst\\b.dll"));
     EXPECT_EQ(GetFileAttributesA("C:\\dst\\b.dll"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(FilesTest, ACopyTouchesNoOtherFileOfItsFolder) {
+    qnwin::MakeFile("C:\\src\\a.dll", "new");
+    // Names a copy might have used on its way.
+    qnwin::MakeFile("C:\\dst\\a.dll.qncopy", "mine");
+    qnwin::MakeFile("C:\\dst\\a.dll.tmp", "mine too");
+    ASSERT_TRUE(CopyFileA("C:\\src\\a.dll", "C:\\dst\\a.dll", FALSE));
+    EXPECT_EQ(qnwin::ReadFile("C:\\dst\\a.dll"), "new");
+    EXPECT_EQ(qnwin::ReadFile("C:\\dst\\a.dll.qncopy"), "mine");
+    EXPECT_EQ(qnwin::ReadFile("C:\\dst\\a.dll.tmp"), "mine too");
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(*qnwin::HostPath("C:\\dst")))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"a.dll", "a.dll.qncopy", "a.dll.tmp"})) << "no temporary file is left";
 }
 
 TEST_F(FilesTest, ProtectedFoldersNeedAdministratorRights) {

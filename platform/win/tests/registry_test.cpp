@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -141,6 +143,57 @@ TEST_F(RegistryTest, AFailedWriteOfTheRegistryFileChangesNothing) {
     auto v = qnwin::GetValue(View::Bits64, "SOFTWARE\\A", "v");
     ASSERT_TRUE(v);
     EXPECT_EQ(v->data, std::string("old") + '\0');
+}
+
+// A registry file written by hand: either loaded as it stands or refused whole.
+class RegistryFileTest : public RegistryTest {
+protected:
+    void WriteFile(const std::string& text) {
+        std::ofstream(root.path() / "registry.hklm", std::ios::binary) << text;
+    }
+    static std::string DeepKey(int levels) {
+        std::string path = "K";
+        for (int i = 1; i < levels; ++i) path += "%5Cx";
+        return path;
+    }
+};
+
+TEST_F(RegistryFileTest, HandEditedLineEndsAndBlankLinesAreAccepted) {
+    for (const std::string& text : {
+             std::string("QNREG 1\r\nkey 64 =SOFTWARE%5CA\r\nvalue =v 1 =x%00\r\n"),
+             std::string("QNREG 1\nkey 64 =SOFTWARE%5CA\nvalue =v 1 =x%00\n\n"),
+             std::string("QNREG 1\r\n\r\nkey 64 =SOFTWARE%5CA\r\n  \r\nvalue =v 1 =x%00\r\n\r\n"),
+         }) {
+        WriteFile(text);
+        ASSERT_NO_THROW(qnwin::RestartRegistry()) << text;
+        const auto v = qnwin::GetValue(View::Bits64, "SOFTWARE\\A", "v");
+        ASSERT_TRUE(v) << text;
+        EXPECT_EQ(v->data, std::string("x") + '\0') << text;
+    }
+}
+
+TEST_F(RegistryFileTest, ValuesOnTheRootAndKeysTooDeepAreRefusedWhole) {
+    for (const std::string& body : {
+             std::string("key 64 =\nvalue =v 1 =x\n"),      // the root, named by an empty path
+             std::string("key 32 =%5C%5C\nvalue =v 1 =x\n"),  // the root, named by separators alone
+             "key 64 =" + DeepKey(513) + "\n",
+         }) {
+        WriteFile("QNREG 1\nkey 64 =SOFTWARE%5CA\nvalue =a 1 =y\n" + body);
+        EXPECT_THROW(qnwin::RestartRegistry(), std::runtime_error) << body.substr(0, 40);
+        EXPECT_FALSE(qnwin::GetValue(View::Bits64, "SOFTWARE\\A", "a")) << "nothing of a refused file is loaded";
+    }
+}
+
+TEST_F(RegistryFileTest, TheDeepestKeyWindowsAllowsSurvivesASaveAndALoad) {
+    WriteFile("QNREG 1\nkey 64 =" + DeepKey(512) + "\nvalue =v 4 =%01%00%00%00\n");
+    ASSERT_NO_THROW(qnwin::RestartRegistry());
+    qnwin::SetString(View::Bits32, "Other", "w", "z");  // saves the whole registry
+    qnwin::RestartRegistry();
+    std::string path = "K";
+    for (int i = 1; i < 512; ++i) path += "\\x";
+    const auto v = qnwin::GetValue(View::Bits64, path, "v");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->data, std::string("\1\0\0\0", 4));
 }
 
 }  // namespace
