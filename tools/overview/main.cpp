@@ -91,14 +91,10 @@ void Draw(Canvas& c, const PngImage& img, int x0, int y0, int tw, int th, Show s
                 }
             r /= n, g /= n, b /= n, a /= n;
             const double checker = ((tx / 8 + ty / 8) % 2) ? 0.8 : 0.55;
-            double R, G, B;
-            switch (show) {
-            case Show::Matte: R = G = B = a; break;
-            case Show::Source:
-            case Show::OverChecker:
+            // The matte in grey, or the colour over the checkerboard.
+            double R = a, G = a, B = a;
+            if (show != Show::Matte)
                 R = r + checker * (1 - a), G = g + checker * (1 - a), B = b + checker * (1 - a);
-                break;
-            }
             auto byte = [](double v) { return static_cast<uint8_t>(std::clamp(v, 0.0, 1.0) * 255 + 0.5); };
             c.Set(x0 + tx, y0 + ty, byte(R), byte(G), byte(B));
         }
