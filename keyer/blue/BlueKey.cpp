@@ -72,28 +72,20 @@ void KeyBlue(const Block& p, const typename Px::T* plate) {
     KeyPixels(ks, geo, p.pOrg, p.pDst, plate, n);
 }
 
-// The named keys: the block checked, then the screen's key.
-template <class Block, class T>
-int KeyChecked(const Block* p, const T* plate, bool withPlate) {
-    if (const MakeMaskResult rc = CheckKeyBlock(p, plate, withPlate); rc != MakeMask_Done) return rc;
-    BlueScreen::Key(*p, plate);
-    return MakeMask_Done;
-}
-
 }  // namespace
 
 void BlueScreen::Key(const Block8& p, const uint8_t* plate) { KeyBlue<Pixel8>(p, plate); }
 void BlueScreen::Key(const Block16& p, const uint16_t* plate) { KeyBlue<Pixel16>(p, plate); }
 
 int CpuMakeMaskBlue32bit(const COMPOSE_BLUE_Param* pParam) {
-    return KeyChecked(pParam, static_cast<const uint8_t*>(nullptr), false);
+    return KeyBlockChecked<BlueScreen>(pParam, static_cast<const uint8_t*>(nullptr), false);
 }
 int CpuMakeMaskBlue64bit(const COMPOSE_BLUE_Param64* pParam) {
-    return KeyChecked(pParam, static_cast<const uint16_t*>(nullptr), false);
+    return KeyBlockChecked<BlueScreen>(pParam, static_cast<const uint16_t*>(nullptr), false);
 }
 int CpuMakeMaskBlueWithBG32bit(const COMPOSE_BLUE_Param* pParam, const uint8_t* pPlate) {
-    return KeyChecked(pParam, pPlate, true);
+    return KeyBlockChecked<BlueScreen>(pParam, pPlate, true);
 }
 int CpuMakeMaskBlueWithBG64bit(const COMPOSE_BLUE_Param64* pParam, const uint16_t* pPlate) {
-    return KeyChecked(pParam, pPlate, true);
+    return KeyBlockChecked<BlueScreen>(pParam, pPlate, true);
 }

@@ -91,14 +91,6 @@ void KeyGreen(const Block& p, const typename Px::T* plate) {
     KeyPixels(ks, geo, p.pOrg, p.pDst, plate, n);
 }
 
-// The named keys: the block checked, then the screen's key.
-template <class Block, class T>
-int KeyChecked(const Block* p, const T* plate, bool withPlate) {
-    if (const MakeMaskResult rc = CheckKeyBlock(p, plate, withPlate); rc != MakeMask_Done) return rc;
-    GreenScreen::Key(*p, plate);
-    return MakeMask_Done;
-}
-
 }  // namespace
 
 void GreenScreen::Key(const Block8& p, const uint8_t* plate) { KeyGreen<Pixel8>(p, plate); }
@@ -112,14 +104,14 @@ HueColor RGBtoHue64bit(uint16_t R, uint16_t G, uint16_t B) {
 }
 
 int CpuMakeMaskGreen32bit(const COMPOSE_GREEN_Param* pParam) {
-    return KeyChecked(pParam, static_cast<const uint8_t*>(nullptr), false);
+    return KeyBlockChecked<GreenScreen>(pParam, static_cast<const uint8_t*>(nullptr), false);
 }
 int CpuMakeMaskGreen64bit(const COMPOSE_GREEN_Param64* pParam) {
-    return KeyChecked(pParam, static_cast<const uint16_t*>(nullptr), false);
+    return KeyBlockChecked<GreenScreen>(pParam, static_cast<const uint16_t*>(nullptr), false);
 }
 int CpuMakeMaskGreenWithBG32bit(const COMPOSE_GREEN_Param* pParam, const uint8_t* pPlate) {
-    return KeyChecked(pParam, pPlate, true);
+    return KeyBlockChecked<GreenScreen>(pParam, pPlate, true);
 }
 int CpuMakeMaskGreenWithBG64bit(const COMPOSE_GREEN_Param64* pParam, const uint16_t* pPlate) {
-    return KeyChecked(pParam, pPlate, true);
+    return KeyBlockChecked<GreenScreen>(pParam, pPlate, true);
 }

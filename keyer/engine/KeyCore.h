@@ -304,16 +304,6 @@ template <class Px, class Geo>
     dst[3] = ks.Alpha(q * Px::kMax);
 }
 
-// MakeMask_InvalidParam for a null block, or for null buffers (or a missing
-// plate) under a non-empty frame; else MakeMask_Done.
-template <class Block, class T>
-MakeMaskResult CheckKeyBlock(const Block* pParam, const T* pPlate, bool withPlate) {
-    if (!pParam) return MakeMask_InvalidParam;
-    if (static_cast<size_t>(pParam->nW) * pParam->nH == 0) return MakeMask_Done;
-    if (!pParam->pOrg || !pParam->pDst || (withPlate && !pPlate)) return MakeMask_InvalidParam;
-    return MakeMask_Done;
-}
-
 // B, G, R of a pixel packed, plus a set bit above them (so that no colour
 // packs to 0, the mark of an empty table entry).
 template <class T>

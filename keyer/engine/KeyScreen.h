@@ -12,6 +12,7 @@
 #include "KeyParams.h"
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 
 template <class S>
@@ -24,3 +25,21 @@ concept KeyScreen = requires(const typename S::Block8& b8, const typename S::Blo
     { S::ExtractScreen(plate, mask, n, n, n, b8) } -> std::same_as<void>;
     { S::ExtractScreen(plate, mask, n, n, n, b16) } -> std::same_as<void>;
 };
+
+// MakeMask_InvalidParam for a null block, or for null buffers (or a missing
+// plate) under a non-empty frame; else MakeMask_Done.
+template <class Block, class T>
+MakeMaskResult CheckKeyBlock(const Block* pParam, const T* pPlate, bool withPlate) {
+    if (!pParam) return MakeMask_InvalidParam;
+    if (static_cast<size_t>(pParam->nW) * pParam->nH == 0) return MakeMask_Done;
+    if (!pParam->pOrg || !pParam->pDst || (withPlate && !pPlate)) return MakeMask_InvalidParam;
+    return MakeMask_Done;
+}
+
+// A screen's named per-pixel keys: the block checked, then the screen's key.
+template <KeyScreen Screen, class Block, class T>
+int KeyBlockChecked(const Block* p, const T* plate, bool withPlate) {
+    if (const MakeMaskResult rc = CheckKeyBlock(p, plate, withPlate); rc != MakeMask_Done) return rc;
+    Screen::Key(*p, plate);
+    return MakeMask_Done;
+}

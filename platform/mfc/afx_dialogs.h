@@ -263,7 +263,7 @@ protected:
     void OnDestroy() {}
     bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     using CCmdTarget::OnWndMsg;
-    void Register(const QnWindowSpec& spec);
+    void Register(const QnWindowDesc& desc);
     std::size_t m_paintStart = 0;  // where the last WM_PAINT began in the paint log
 
     friend class CDialog;

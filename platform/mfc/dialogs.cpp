@@ -303,8 +303,8 @@ CWnd* CWnd::FromHandlePermanent(HWND window) {
     return static_cast<CWnd*>(QnGetWindowUserData(window, &AfxWndProc));
 }
 
-void CWnd::Register(const QnWindowSpec& spec) {
-    QnWindowSpec s = spec;
+void CWnd::Register(const QnWindowDesc& desc) {
+    QnWindowDesc s = desc;
     s.proc = &AfxWndProc;
     s.userData = this;
     m_hWnd = QnCreateWindow(s);
@@ -436,8 +436,8 @@ BOOL CDialog::CreateWindows(HWND owner, bool visible) {
     m_template = AfxFindDialogTemplate(m_templateId);
     if (!m_template) return FALSE;
     if (m_hWnd) DestroyWindow();
-    QnWindowSpec spec{"#32770", nullptr, owner, 0, Pixels(0, 0, m_template->cx, m_template->cy), nullptr, nullptr};
-    Register(spec);
+    QnWindowDesc desc{"#32770", nullptr, owner, 0, Pixels(0, 0, m_template->cx, m_template->cy), nullptr, nullptr};
+    Register(desc);
     if (!m_hWnd) return FALSE;
     ShowWindow(visible ? SW_SHOW : SW_HIDE);
     SetWindowText(m_template->caption);
@@ -461,7 +461,7 @@ BOOL CDialog::CreateWindows(HWND owner, bool visible) {
         }
         state->window->m_control = state.get();
         state->window->m_dialog = this;
-        state->window->Register(QnWindowSpec{ClassName(source.kind), m_hWnd, nullptr, source.id,
+        state->window->Register(QnWindowDesc{ClassName(source.kind), m_hWnd, nullptr, source.id,
                                              Pixels(source.x, source.y, source.cx, source.cy), nullptr, nullptr,
                                              std::string(ClassName(source.kind)) == "Button" ? (source.style & ~BS_TYPEMASK) | ButtonStyle(source.kind) : source.style});
         m_controls.push_back(std::move(state));

@@ -96,7 +96,7 @@ inline constexpr UINT VK_ESCAPE = 0x1B;
 
 // What the maker of a window gives the stand-in. Top-level windows are placed in
 // screen pixels, child windows in their parent's client pixels.
-struct QnWindowSpec {
+struct QnWindowDesc {
     std::string className;  // "#32770" for dialogs, "Button", "Edit", "Static", "msctls_trackbar32"
     HWND parent = nullptr;  // a child's parent
     HWND owner = nullptr;   // a top-level window's owner
@@ -112,7 +112,7 @@ inline constexpr DWORD BS_AUTOCHECKBOX = 0x3;
 inline constexpr DWORD BS_GROUPBOX = 0x7;
 inline constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
 inline constexpr DWORD BS_TYPEMASK = 0xF;
-HWND QnCreateWindow(const QnWindowSpec& spec);
+HWND QnCreateWindow(const QnWindowDesc& desc);
 // The maker's data of a window whose procedure is `proc`; null for any other window.
 void* QnGetWindowUserData(HWND window, WNDPROC proc);
 

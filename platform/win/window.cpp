@@ -14,7 +14,7 @@
 namespace qnwin::detail {
 
 struct Window {
-    QnWindowSpec spec;
+    QnWindowDesc desc;
     std::vector<HWND> children;
     bool themeOff = false;
 };
@@ -66,9 +66,9 @@ Window* Find(Desktop& d, HWND w) {
 // The origin of a window's client area in screen pixels.
 POINT Origin(Desktop& d, HWND w) {
     POINT p{0, 0};
-    for (Window* win = Find(d, w); win; win = win->spec.parent ? Find(d, win->spec.parent) : nullptr) {
-        p.x += win->spec.rect.left;
-        p.y += win->spec.rect.top;
+    for (Window* win = Find(d, w); win; win = win->desc.parent ? Find(d, win->desc.parent) : nullptr) {
+        p.x += win->desc.rect.left;
+        p.y += win->desc.rect.top;
     }
     return p;
 }
@@ -77,18 +77,18 @@ std::string Hex(const void* p) { return std::to_string(reinterpret_cast<std::uin
 
 }  // namespace
 
-HWND QnCreateWindow(const QnWindowSpec& spec) {
-    if (auto error = qnwin::CheckFault(qnwin::Call::CreateWindow, spec.className)) {
+HWND QnCreateWindow(const QnWindowDesc& desc) {
+    if (auto error = qnwin::CheckFault(qnwin::Call::CreateWindow, desc.className)) {
         SetLastError(*error);
         return nullptr;
     }
     auto& d = TheDesktop();
     std::lock_guard<std::recursive_mutex> guard(d.lock);
-    if (spec.parent && !Find(d, spec.parent)) return nullptr;
+    if (desc.parent && !Find(d, desc.parent)) return nullptr;
     HWND w = NewHandle<HWND>(d);
-    d.windows[w] = Window{spec, {}, false};
-    if (spec.parent)
-        Find(d, spec.parent)->children.push_back(w);
+    d.windows[w] = Window{desc, {}, false};
+    if (desc.parent)
+        Find(d, desc.parent)->children.push_back(w);
     else
         d.topLevel.push_back(w);
     return w;
@@ -98,7 +98,7 @@ void* QnGetWindowUserData(HWND window, WNDPROC proc) {
     auto& d = TheDesktop();
     std::lock_guard<std::recursive_mutex> guard(d.lock);
     Window* w = Find(d, window);
-    return w && w->spec.proc == proc ? w->spec.userData : nullptr;
+    return w && w->desc.proc == proc ? w->desc.userData : nullptr;
 }
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -106,7 +106,7 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     {
         auto& d = TheDesktop();
         std::lock_guard<std::recursive_mutex> guard(d.lock);
-        if (Window* w = Find(d, window)) proc = w->spec.proc;
+        if (Window* w = Find(d, window)) proc = w->desc.proc;
     }
     return proc ? proc(window, message, wParam, lParam) : 0;
 }
@@ -119,7 +119,7 @@ void Collect(Desktop& d, HWND w, std::vector<HWND>& out) {
     out.push_back(w);
 }
 bool IsSelfOrDescendant(Desktop& d, HWND ancestor, HWND w) {
-    for (Window* win = Find(d, w); win; w = win->spec.parent, win = Find(d, w))
+    for (Window* win = Find(d, w); win; w = win->desc.parent, win = Find(d, w))
         if (w == ancestor) return true;
     return false;
 }
@@ -142,8 +142,8 @@ BOOL DestroyWindow(HWND window) {
     for (HWND w : all) {
         Window* win = Find(d, w);
         if (!win) continue;
-        if (win->spec.parent) {
-            if (Window* parent = Find(d, win->spec.parent)) std::erase(parent->children, w);
+        if (win->desc.parent) {
+            if (Window* parent = Find(d, win->desc.parent)) std::erase(parent->children, w);
         } else {
             std::erase(d.topLevel, w);
         }
@@ -171,7 +171,7 @@ HWND GetParent(HWND window) {
     auto& d = TheDesktop();
     std::lock_guard<std::recursive_mutex> guard(d.lock);
     Window* w = Find(d, window);
-    return !w ? nullptr : w->spec.parent ? w->spec.parent : w->spec.owner;
+    return !w ? nullptr : w->desc.parent ? w->desc.parent : w->desc.owner;
 }
 
 HWND GetDlgItem(HWND dialog, int id) {
@@ -179,7 +179,7 @@ HWND GetDlgItem(HWND dialog, int id) {
     std::lock_guard<std::recursive_mutex> guard(d.lock);
     if (Window* w = Find(d, dialog))
         for (HWND c : w->children)
-            if (Find(d, c)->spec.id == id) return c;
+            if (Find(d, c)->desc.id == id) return c;
     return nullptr;
 }
 
@@ -187,7 +187,7 @@ int GetDlgCtrlID(HWND window) {
     auto& d = TheDesktop();
     std::lock_guard<std::recursive_mutex> guard(d.lock);
     Window* w = Find(d, window);
-    return w && w->spec.parent ? w->spec.id : 0;
+    return w && w->desc.parent ? w->desc.id : 0;
 }
 
 int GetClassNameA(HWND window, LPSTR name, int size) {
@@ -195,7 +195,7 @@ int GetClassNameA(HWND window, LPSTR name, int size) {
     std::lock_guard<std::recursive_mutex> guard(d.lock);
     Window* w = Find(d, window);
     if (!w || !name || size <= 0) return 0;
-    const std::string& cls = w->spec.className;
+    const std::string& cls = w->desc.className;
     const int n = std::min(static_cast<int>(cls.size()), size - 1);
     std::memcpy(name, cls.data(), static_cast<std::size_t>(n));
     name[n] = '\0';
@@ -207,8 +207,8 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
     std::lock_guard<std::recursive_mutex> guard(d.lock);
     Window* w = Find(d, window);
     if (!w || !rect) return FALSE;
-    const POINT o = w->spec.parent ? Origin(d, w->spec.parent) : POINT{0, 0};
-    *rect = w->spec.rect;
+    const POINT o = w->desc.parent ? Origin(d, w->desc.parent) : POINT{0, 0};
+    *rect = w->desc.rect;
     rect->left += o.x;
     rect->right += o.x;
     rect->top += o.y;
@@ -221,7 +221,7 @@ BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL) {
     std::lock_guard<std::recursive_mutex> guard(d.lock);
     Window* w = Find(d, window);
     if (!w) return FALSE;
-    w->spec.rect = RECT{x, y, x + width, y + height};
+    w->desc.rect = RECT{x, y, x + width, y + height};
     return TRUE;
 }
 
@@ -464,11 +464,11 @@ std::optional<WindowFacts> DescribeWindow(HWND window) {
         std::lock_guard<std::recursive_mutex> guard(d.lock);
         Window* w = Find(d, window);
         if (!w) return std::nullopt;
-        facts.className = w->spec.className;
-        facts.style = w->spec.style;
-        facts.id = w->spec.id;
-        facts.parent = w->spec.parent;
-        facts.owner = w->spec.owner;
+        facts.className = w->desc.className;
+        facts.style = w->desc.style;
+        facts.id = w->desc.id;
+        facts.parent = w->desc.parent;
+        facts.owner = w->desc.owner;
         facts.themeOff = w->themeOff;
     }
     GetWindowRect(window, &facts.rect);
@@ -531,7 +531,7 @@ void TurnWheel(int delta, POINT screen) {
     {
         auto& d = TheDesktop();
         std::lock_guard<std::recursive_mutex> guard(d.lock);
-        for (Window* win = Find(d, w); win && win->spec.parent; win = Find(d, w)) w = win->spec.parent;
+        for (Window* win = Find(d, w); win && win->desc.parent; win = Find(d, w)) w = win->desc.parent;
     }
     if (!w) w = WindowAt(screen);
     if (w) SendMessageA(w, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(delta))),
