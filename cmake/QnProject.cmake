@@ -4,13 +4,17 @@ add_compile_options(-Wall -Wextra)
 if(QN_WERROR)
   add_compile_options(-Werror)
 endif()
-if(QN_SANITIZE)
+if(QN_SANITIZE OR QN_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(QN_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+endif()
+if(QN_FUZZ)
+  # Everything carries the fuzzer's coverage counters; only the fuzz targets link its main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # qn_library(<name> <sources>... [LINK <libs>...])
@@ -64,4 +68,22 @@ function(qn_plugin name)
     target_link_options(${name} PRIVATE -Wl,--version-script=${map})
     set_target_properties(${name} PROPERTIES LINK_DEPENDS ${map})
   endif()
+endfunction()
+
+# qn_fuzz(<name> <sources>... [LINK <libs>...])
+# A libFuzzer target with its seed corpus in fuzz/seeds/<name>. CTest runs it
+# for QN_FUZZ_SECONDS over the seeds; what it finds new goes to the build tree,
+# never into the seeds.
+function(qn_fuzz name)
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ARG_LINK})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(qn_fuzz_targets ${name})
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name})
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME fuzz.${name}
+    COMMAND ${name} -max_total_time=${QN_FUZZ_SECONDS} -timeout=20 -rss_limit_mb=4096 -print_final_stats=1
+            ${corpus} ${CMAKE_CURRENT_SOURCE_DIR}/seeds/${name})
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz)
 endfunction()

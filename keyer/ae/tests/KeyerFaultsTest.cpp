@@ -21,7 +21,7 @@ TEST(KeyerFaults, ARenderRecordThatCannotBeMadeIsOutOfMemory) {
     PF_PreRenderInput input{};
     PF_PreRenderOutput output{};
     PF_PreRenderCallbacks cb{};
-    cb.checkout_layer = [](PF_ProgPtr, A_long, A_long, const PF_RenderRequest*, A_long, A_long, A_long unsigned,
+    cb.checkout_layer = [](PF_ProgPtr, A_long, A_long, const PF_RenderRequest*, A_long, A_long, A_u_long,
                            PF_CheckoutResult*) -> PF_Err { return PF_Err_NONE; };
     PF_PreRenderExtra extra{&input, &output, &cb};
     const PF_Err err = keyer::EntryPoint<NoRecordGreen>(PF_Cmd_SMART_PRE_RENDER, &host.InData(), &host.OutData(),
