@@ -33,8 +33,8 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
-QN_CUDA_TLS uint3 threadIdx;
-QN_CUDA_TLS uint3 blockIdx;
+QN_CUDA_TLS uint3 threadIdx{};
+QN_CUDA_TLS uint3 blockIdx{};
 QN_CUDA_TLS dim3 blockDim;
 QN_CUDA_TLS dim3 gridDim;
 QN_CUDA_TLS void* qn_cuda::dynamicShared = nullptr;
