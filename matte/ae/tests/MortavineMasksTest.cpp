@@ -23,6 +23,8 @@ void Paint(AeWorld& w) {
             if (w.GetFormat() == AeWorld::Format::Argb64)
                 w.P16(x, y) = {32768, static_cast<A_u_short>(p.red << 7), static_cast<A_u_short>(p.green << 7),
                                static_cast<A_u_short>(p.blue << 7)};
+            else if (w.GetFormat() == AeWorld::Format::Argb128)
+                w.PFloat(x, y) = {1.0f, p.red / 255.0f, p.green / 255.0f, p.blue / 255.0f};
             else
                 w.P8(x, y) = p;
         }
@@ -276,6 +278,21 @@ TEST(MortavineMasks, SixteenBitLayers) {
     ASSERT_EQ(r.Press(25), 0);
     EXPECT_EQ(r.Boxes(), std::vector<std::string>{kCreated});
     EXPECT_TRUE(r.Find(kObject1));
+}
+
+// Deep and float layers are judged through their 8-bit copy: the same picture
+// at any depth makes the same masks, vertex for vertex.
+TEST(MortavineMasks, DeepAndFloatLayersMakeTheMasksOfTheirEightBitCopy) {
+    MaskRun eight;
+    ASSERT_EQ(eight.Press(25), 0);
+    const std::string expected = MasksAsJson(eight.m.services);
+    ASSERT_NE(expected.find(kObject1), std::string::npos);
+    for (AeWorld::Format format : {AeWorld::Format::Argb64, AeWorld::Format::Argb128}) {
+        MaskRun r(format);
+        ASSERT_EQ(r.Press(25), 0) << static_cast<int>(format);
+        EXPECT_EQ(r.Boxes(), std::vector<std::string>{kCreated}) << static_cast<int>(format);
+        EXPECT_EQ(MasksAsJson(r.m.services), expected) << static_cast<int>(format);
+    }
 }
 
 }  // namespace
