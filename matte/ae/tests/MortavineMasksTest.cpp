@@ -232,6 +232,44 @@ TEST(MortavineMasks, EveryFailingMaskCallStopsTheRun) {
     }
 }
 
+// A disposal the host reports as failed fails the run wherever it falls: in
+// the questions asked of existing masks, in the search for a mask by name or
+// after a keyframe is written. The run stops with the code, never claims the
+// masks were made, and no handle is left (the host takes back a handle whose
+// disposal failed; the fixture audits).
+TEST(MortavineMasks, AFailedDisposalFailsTheRun) {
+    using Op = AeEffectServices::Op;
+    // A second run over masks of the first and one of the user's, at another
+    // frame, its n-th call of `op` failing.
+    auto secondRun = [](MaskRun& r, Op op, int n) {
+        r.m.SetVersion(13, 8);
+        r.m.services.AddMask(Mask{"user", AEGP_MaskMode_ADD, false, false, {}, {}});
+        AeWorld out(AeWorld::Format::Argb32, kW, kH);
+        EXPECT_EQ(r.Press(25), 0);
+        EXPECT_EQ(r.m.effect.Render(r.layer, out, 40), 0);  // a render of another frame runs the request
+        qnwin::ClearMessageBoxes();
+        r.m.services.FailNth(op, n ? n : 1 << 30, 66);  // n 0: only counts the calls
+        r.m.SetTime(10);
+        EXPECT_EQ(r.Press(25), 0);
+        return r.m.effect.Render(r.layer, out, 20);
+    };
+    for (Op op : {Op::DisposeStream, Op::DisposeMask, Op::DisposeValue}) {
+        int calls = 0;
+        {
+            MaskRun probe;
+            ASSERT_EQ(secondRun(probe, op, 0), 0);
+            EXPECT_EQ(probe.Boxes(), std::vector<std::string>{kCreated});
+            calls = probe.m.services.Calls(op);
+        }
+        ASSERT_GT(calls, 2) << static_cast<int>(op);
+        for (int n = 1; n <= calls; ++n) {
+            MaskRun r;
+            EXPECT_EQ(secondRun(r, op, n), 66) << static_cast<int>(op) << " call " << n;
+            for (const std::string& text : r.Boxes()) EXPECT_NE(text, kCreated) << static_cast<int>(op);
+        }
+    }
+}
+
 TEST(MortavineMasks, ErrorsACurrentHostWouldNotShowAreShown) {
     MaskRun r(AeWorld::Format::Argb32);
     AeWorld bgra(AeWorld::Format::Bgra32, kW, kH);
