@@ -3,6 +3,7 @@
 // order they are written: the two host-only modules, the channel formats and
 // texture references, the kernel module, then the library object.
 #include "ImagingQnvCuda_kernel.h"
+#include "ModuleRegistration.h"
 #include "QUENDREL_M_CUDA.h"
 
 #include <cstdlib>
@@ -20,22 +21,11 @@ void** RegisterModule(const qnFatBinary& binary, void** (&handle), void (*unregi
     return handle;
 }
 
-template <class T, int dim, cudaTextureReadMode mode>
-void InitTexture(texture<T, dim, mode>& tex, const cudaChannelFormatDesc& desc,
-                 cudaTextureFilterMode filter = cudaFilterModePoint) {
-    tex.normalized = 0;
-    tex.filterMode = filter;
-    tex.addressMode[0] = tex.addressMode[1] = tex.addressMode[2] = cudaAddressModeClamp;
-    tex.channelDesc = desc;
-}
-
-using Registration = void (*)(void** module);
-#define QN_KERNEL(name, usesBarriers) [](void** m) { qnRegisterKernel<&name>(m, #name, usesBarriers); }
 
 // The kernels in the module's order (the passes around the key, the plate,
 // the green and then the blue key); they are registered from the last back to
 // the first.
-const Registration kKernels[] = {
+const KernelRegistration kKernels[] = {
     QN_KERNEL(argb64_to_bgra64_kernel, false),
     QN_KERNEL(argb64_to_bgra64_AE64bit_kernel, false),
     QN_KERNEL(bgra64_to_argb64_kernel, false),
