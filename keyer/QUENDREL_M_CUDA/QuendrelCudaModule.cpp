@@ -30,6 +30,11 @@ const KernelRegistration kKernels[] = {
     QN_KERNEL(argb64_to_bgra64_AE64bit_kernel, false),
     QN_KERNEL(bgra64_to_argb64_kernel, false),
     QN_KERNEL(bgra64_to_argb64_AE64bit_kernel, false),
+    // The padded-row conversions: carried, launched only by the EDIUS keyer's own module.
+    QN_KERNEL(argb4_to_bgra64_kernel, false),
+    QN_KERNEL(bgra64_to_argb4_kernel, false),
+    QN_KERNEL(copyrectangle_host_to_device, false),
+    QN_KERNEL(copyrectangle_device_to_host, false),
     QN_KERNEL(bgra_to_ycbcr_texture_kernel, false),
     QN_KERNEL(average_blur_column_texture_kernel, false),
     QN_KERNEL(average_blur_row_texture_kernel, false),
@@ -62,6 +67,7 @@ const KernelRegistration kKernels[] = {
     QN_KERNEL(Resize_Column_Up_Kernel_Texture, false),
     QN_KERNEL(Resize_Up_Kernel_Texture, false),
     QN_KERNEL(Resize_Up_Kernel_Texture32to64, false),
+    QN_KERNEL(MakeMask_Kernel_V32, true),  // the earlier form of the key, not launched here
     QN_KERNEL(MakeMask_Kernel_V32_mod, false),
     QN_KERNEL(MakeMask_Kernel_V32_mod_AE64bit, false),
     QN_KERNEL(MakeMask_Kernel_RemoveIrregular_V32, false),
