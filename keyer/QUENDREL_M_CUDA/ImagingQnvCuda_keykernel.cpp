@@ -382,3 +382,5 @@ __global__ void MakeMask_Blue_RemoveIrregular_Kernel_V32_64bit(ushort4* pOrgDst,
                                                                Chromakey_Blue_Param p) {
     BlueKey<ushort4>(pOrgDst, pBGClor, p);
 }
+
+QN_KEY_KERNELS(QN_KERNEL_HOST_CODE)
