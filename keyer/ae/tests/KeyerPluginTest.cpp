@@ -4,6 +4,7 @@
 #include <atomic>
 #include <barrier>
 #include <cstdio>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -143,7 +144,17 @@ TEST(PremiereGpuThreads, TwoHostThreadsTakeTurnsOnTheDevice) {
         std::barrier sync(3);
         std::atomic<long> gpuFrames{0};
 
+        std::mutex setUp;  // a plug-in is set up once at a time, as a host does it
+        // The library is loaded before the threads start and stays loaded, as a
+        // host keeps its plug-ins (the thread sanitizer's exit handlers run
+        // with its code in place).
+        std::string error;
+        auto loaded = AePlugin::Load(b->path, &error);
+        ASSERT_TRUE(loaded) << error;
+        loaded.release();
+
         auto host = [&](uint32_t seed) {
+            std::unique_lock<std::mutex> turn(setUp);
             auto e = Load(*b, AeHost::App::Premiere);
             if (e) StartUp(*e);
             AeWorld in(AeWorld::Format::Argb32, 40, 24), out(AeWorld::Format::Argb32, 40, 24);
@@ -155,6 +166,7 @@ TEST(PremiereGpuThreads, TwoHostThreadsTakeTurnsOnTheDevice) {
                 onGpu = Pixels<PF_Pixel>(out);
                 onCpu = Reference<PF_Pixel>(*e, b->screen, in, DefaultKey(b->screen), {});
             }
+            turn.unlock();
             sync.arrive_and_wait();  // both hosts are set up
             for (int round = 0; round < kRounds; ++round) {
                 sync.arrive_and_wait();  // the round starts
