@@ -3,9 +3,12 @@
 // renders it, and the result is written back as a PNG with alpha.
 #include "EdiusInstance.h"
 #include "FilterSettings.h"
-#include "PngIo.h"
+#include "PngImage.h"
+#include "cuda_runtime.h"
+#include "qn_cuda_device.h"
 #include "win_standin.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +32,8 @@ PNG or a numbered PNG sequence and writes PNGs with alpha.
   --settings FILE        start from a settings blob saved earlier
   --save-settings FILE   write the filter's settings blob
   --bits 8|10            sample depth of the frames handed to the filter (default 8)
+  --gpu none|emulated    no GPU (default), or the emulated CUDA device switched on;
+                         the keyer uses it when its GPU setting is on
   --list                 print the filter's settings and exit
   --help                 this text
 )";
@@ -38,6 +43,35 @@ int Fail(const std::string& line) {
     return 1;
 }
 
+// The frames of a numbered sequence: a path holding a run of '#' (frame.###.png)
+// or a printf-style %0Nd names frame `n`; any other path names itself.
+bool IsSequencePattern(const std::string& pattern) {
+    return pattern.find('#') != std::string::npos || pattern.find('%') != std::string::npos;
+}
+
+std::string SequencePath(const std::string& pattern, int n) {
+    const std::size_t hash = pattern.find('#');
+    if (hash != std::string::npos) {
+        std::size_t end = hash;
+        while (end < pattern.size() && pattern[end] == '#') ++end;
+        std::string number = std::to_string(n);
+        if (number.size() < end - hash) number.insert(0, end - hash - number.size(), '0');
+        return pattern.substr(0, hash) + number + pattern.substr(end);
+    }
+    const std::size_t pct = pattern.find('%');
+    if (pct != std::string::npos) {
+        std::size_t end = pct + 1;
+        int width = 0;
+        while (end < pattern.size() && pattern[end] >= '0' && pattern[end] <= '9') width = width * 10 + (pattern[end++] - '0');
+        if (end < pattern.size() && pattern[end] == 'd') {
+            std::string number = std::to_string(n);
+            if (static_cast<int>(number.size()) < width) number.insert(0, width - number.size(), '0');
+            return pattern.substr(0, pct) + number + pattern.substr(end + 1);
+        }
+    }
+    return pattern;
+}
+
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -45,30 +79,34 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
-// The picture as the host's frame: width rounded up to whole pixel pairs (the last
-// column repeated), alpha 255 as an opaque sample.
-HostVideoFrame* FrameOf(const RgbaImage& img, int bits) {
+// The picture (at 8 bits a channel) as the host's frame: width rounded up to
+// whole pixel pairs (the last column repeated), alpha 255 as an opaque sample.
+HostVideoFrame* FrameOf(const PngImage& img, int bits) {
     const int w = (img.width + 1) & ~1;
     HostVideoFrame* f = HostVideoFrame::Create({w, img.height, bits, 0, true, 0});
     for (int y = 0; y < img.height; ++y) {
         for (int k = 0; k < w / 2; ++k) {
             const int x0 = 2 * k, x1 = std::min(2 * k + 1, img.width - 1);
-            const std::uint8_t* p0 = &img.rgba[(std::size_t(y) * img.width + x0) * 4];
-            const std::uint8_t* p1 = &img.rgba[(std::size_t(y) * img.width + x1) * 4];
+            const std::uint16_t* p0 = img.At(x0, y);
+            const std::uint16_t* p1 = img.At(x1, y);
+            auto rgb = [](const std::uint16_t* p) {
+                return Rgb8{static_cast<std::uint8_t>(p[0]), static_cast<std::uint8_t>(p[1]), static_cast<std::uint8_t>(p[2])};
+            };
             std::uint8_t pair[4];
-            RgbPairToYuyv({p0[0], p0[1], p0[2]}, {p1[0], p1[1], p1[2]}, pair);
+            RgbPairToYuyv(rgb(p0), rgb(p1), pair);
             for (int i = 0; i < 4; ++i) f->SetSample(y, k, i, bits == 10 ? static_cast<std::uint16_t>(pair[i] << 2) : pair[i]);
         }
         for (int x = 0; x < w; ++x) {
-            const std::uint8_t a = img.rgba[(std::size_t(y) * img.width + std::min(x, img.width - 1)) * 4 + 3];
+            const std::uint16_t a = img.At(std::min(x, img.width - 1), y)[3];
             f->SetAlpha(y, x, a == 255 ? 4096 : static_cast<std::uint16_t>(a << 4));
         }
     }
     return f;
 }
 
-RgbaImage PictureOf(HostVideoFrame& f, int width, int bits) {
-    RgbaImage img;
+PngImage PictureOf(HostVideoFrame& f, int width, int bits) {
+    PngImage img;
+    img.hadAlpha = true;
     img.width = width;
     img.height = f.height();
     img.rgba.resize(std::size_t(width) * img.height * 4);
@@ -79,7 +117,7 @@ RgbaImage PictureOf(HostVideoFrame& f, int width, int bits) {
             Rgb8 p[2];
             YuyvToRgbPair(pair, p[0], p[1]);
             for (int i = 0; i < 2 && 2 * k + i < width; ++i) {
-                std::uint8_t* d = &img.rgba[(std::size_t(y) * width + 2 * k + i) * 4];
+                std::uint16_t* d = img.At(2 * k + i, y);
                 const std::uint16_t s = f.Alpha(y, 2 * k + i);
                 d[0] = p[i].r;
                 d[1] = p[i].g;
@@ -95,7 +133,24 @@ struct Options {
     std::vector<std::string> sets;
     int first = -1, last = -1, bits = 8;
     bool list = false;
+    bool gpu = false;
 };
+
+// How the keyer filter keyed a frame, from what it asked of the device.
+struct DeviceUse {
+    std::size_t queries, allocations, launches;
+    static DeviceUse Now() {
+        return {qn_cuda::CallCount(qn_cuda::Call::MemGetInfo), qn_cuda::CallCount(qn_cuda::Call::Malloc),
+                qn_cuda::CallCount(qn_cuda::Call::Launch)};
+    }
+};
+std::string HowKeyed(const DeviceUse& before, const DeviceUse& after, bool deviceFailed) {
+    if (after.queries == before.queries) return "CPU";
+    if (deviceFailed) return "CPU (the GPU failed; it stays off)";
+    if (after.allocations == before.allocations) return "CPU (not enough GPU memory)";
+    const std::size_t launches = after.launches - before.launches;
+    return "GPU, " + std::to_string(launches) + (launches == 1 ? " launch" : " launches");
+}
 
 int Run(const Options& o) {
     EdiusHost host;
@@ -104,6 +159,9 @@ int Run(const Options& o) {
         return 1;
     });
     const int baseline = EdiusHost::LiveObjects();
+    // The device is set before the filter loads: its first instance asks once whether there is one.
+    qn_cuda::ResetDevice();
+    if (o.gpu) qn_cuda::SetDevice({1, std::size_t{4} << 30, std::size_t{4} << 30});
     if (!host.Load(o.filter)) return Fail(host.Error());
     if (host.StartupResult() != 1 || !host.Registered()) return Fail(o.filter + ": Startup registered no filter");
     const EdiusHost::Info info = host.ReadInfo();
@@ -152,25 +210,32 @@ int Run(const Options& o) {
 
     if (!o.in.empty()) {
         const bool sequence = IsSequencePattern(o.in);
+        const bool keyer = std::any_of(layout->settings.begin(), layout->settings.end(),
+                                       [](const FilterSetting& s) { return s.name == "GPU On (if available)"; });
         const int first = sequence ? (o.first >= 0 ? o.first : 1) : 0;
         int done = 0;
         for (int n = first; !sequence || o.last < 0 || n <= o.last; ++n) {
             const std::string in = SequencePath(o.in, n), out = SequencePath(o.out, n);
             if (sequence && o.last < 0 && !std::filesystem::exists(in)) break;
-            RgbaImage picture;
+            PngImage read;
             std::string error;
-            if (!ReadPng(in, picture, error)) return Fail(error);
+            if (!ReadPng(in, read, &error)) return Fail(error);
+            const PngImage picture = read.AtDepth(8);
             HostVideoFrame* source = FrameOf(picture, o.bits);
             HostVideoFrame* destination = HostVideoFrame::Create(source->layout(), 0);
+            cudaGetLastError();
+            const DeviceUse before = DeviceUse::Now();
             const auto start = std::chrono::steady_clock::now();
             instance.Render(source, destination, {0, 0, source->width(), source->height()});
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            const RgbaImage result = PictureOf(*destination, picture.width, o.bits);
+            const bool deviceFailed = cudaGetLastError() != cudaSuccess;
+            const std::string how = keyer ? HowKeyed(before, DeviceUse::Now(), deviceFailed) + ", " : "";
+            const PngImage result = PictureOf(*destination, picture.width, o.bits);
             source->Release();
             destination->Release();
-            if (!WritePng(out, result, error)) return Fail(error);
-            std::printf("%s -> %s: %s, %dx%d %d-bit 4:2:2, %.1f ms\n", in.c_str(), out.c_str(),
-                        ToUtf8(info.displayName).c_str(), picture.width, picture.height, o.bits, ms);
+            if (!WritePng(out, result, &error)) return Fail(error);
+            std::printf("%s -> %s: %s, %s%dx%d %d-bit 4:2:2, %.1f ms\n", in.c_str(), out.c_str(),
+                        ToUtf8(info.displayName).c_str(), how.c_str(), picture.width, picture.height, o.bits, ms);
             ++done;
             if (!sequence) break;
         }
@@ -183,6 +248,7 @@ int Run(const Options& o) {
     if (host.CanUnloadAnswer() && *host.CanUnloadAnswer() != S_OK) return Fail("the filter kept objects alive at unload");
     if (EdiusHost::LiveObjects() != baseline) return Fail("the filter kept host objects");
     if (HostVideoFrame::LiveFrames() != 0) return Fail("frames were not released");
+    if (qn_cuda::LiveAllocations() != 0) return Fail("device memory was left allocated");
     return 0;
 }
 }  // namespace
@@ -203,7 +269,7 @@ int main(int argc, char** argv) {
         } else if (a == "--list") {
             o.list = true;
         } else if (a == "--filter" || a == "--in" || a == "--out" || a == "--settings" || a == "--save-settings" ||
-                   a == "--set" || a == "--first" || a == "--last" || a == "--bits") {
+                   a == "--set" || a == "--first" || a == "--last" || a == "--bits" || a == "--gpu") {
             if (!value(v)) return Fail(a + " needs a value");
             if (a == "--filter") o.filter = v;
             else if (a == "--in") o.in = v;
@@ -211,6 +277,10 @@ int main(int argc, char** argv) {
             else if (a == "--settings") o.settingsIn = v;
             else if (a == "--save-settings") o.settingsOut = v;
             else if (a == "--set") o.sets.push_back(v);
+            else if (a == "--gpu") {
+                if (v != "none" && v != "emulated") return Fail("--gpu takes none or emulated, not '" + v + "'");
+                o.gpu = v == "emulated";
+            }
             else {
                 int n = 0;
                 try {

@@ -90,6 +90,22 @@ __global__ void RemoveLap_Kernel(uchar4* pOrgDst, int nW, int nH);
 __global__ void ContractBack_Kernel_Texture(uchar4* pOrgDst, int nW, int nH);
 __global__ void ExpandBack_Kernel_Texture(uchar4* pOrgDst, int nW, int nH, int nRav, int nGav, int nBav);
 
+// ---- padded device rows (the EDIUS build) ----
+// Packed host-order rows of `width` pixels to device rows of `rgba64_width`
+// pixels and back; the padding argument is not read.
+__global__ void argb4_to_bgra64_kernel(uchar4* pDstDevice, const uchar4* pSrcDevice, int height, int width,
+                                       int rgba64_width, int padding_byte);
+__global__ void bgra64_to_argb4_kernel(uchar4* pDstDevice, const uchar4* pSrcDevice, int height, int width,
+                                       int rgba64_width, int padding_byte);
+// Host rows of widthAE pixels to device rows of width64 pixels and back; only
+// the first `width` pixels of a row are copied.
+__global__ void copyrectangle_host_to_device(uchar4* pDstDevice, const uchar4* pSrcDevice, int height, int width,
+                                             int width64, int widthAE, int padding_byte);
+__global__ void copyrectangle_device_to_host(uchar4* pDstDevice, const uchar4* pSrcDevice, int height, int width,
+                                             int width64, int widthAE, int padding_byte);
+// The green key of MakeMask_Kernel_V32_mod, whose block waits at a barrier before it ends.
+__global__ void MakeMask_Kernel_V32(uchar4* pOrgDst, Chromakey_Param p);
+
 // The kernels of each kernel file, for QN_KERNEL_HOST_CODE: the stand-in's
 // host entry and thread loop of a kernel are compiled in the file that
 // defines it, with its body inlined into the loop; every other file uses those.
@@ -126,7 +142,8 @@ __global__ void ExpandBack_Kernel_Texture(uchar4* pOrgDst, int nW, int nH, int n
     X(MakeMask_Blue_Kernel_V32) \
     X(MakeMask_Blue_Kernel_V32_64bit) \
     X(MakeMask_Blue_RemoveIrregular_Kernel_V32) \
-    X(MakeMask_Blue_RemoveIrregular_Kernel_V32_64bit)
+    X(MakeMask_Blue_RemoveIrregular_Kernel_V32_64bit) \
+    X(MakeMask_Kernel_V32)
 #define QN_PLATE_KERNELS(X) \
     X(Resize_Row_Down_Kernel_Texture) \
     X(Resize_Column_Down_Kernel_Texture) \
@@ -140,6 +157,12 @@ __global__ void ExpandBack_Kernel_Texture(uchar4* pOrgDst, int nW, int nH, int n
     X(RemoveLap_Kernel) \
     X(ContractBack_Kernel_Texture) \
     X(ExpandBack_Kernel_Texture)
+#define QN_ROW_KERNELS(X) \
+    X(argb4_to_bgra64_kernel) \
+    X(bgra64_to_argb4_kernel) \
+    X(copyrectangle_host_to_device) \
+    X(copyrectangle_device_to_host)
 QN_IMAGE_KERNELS(QN_KERNEL_HOST_CODE_ELSEWHERE)
 QN_KEY_KERNELS(QN_KERNEL_HOST_CODE_ELSEWHERE)
 QN_PLATE_KERNELS(QN_KERNEL_HOST_CODE_ELSEWHERE)
+QN_ROW_KERNELS(QN_KERNEL_HOST_CODE_ELSEWHERE)
