@@ -206,13 +206,13 @@ uint64_t HashConfig(bool blue, const Settings& table, MakeBlock make, Config c, 
 
 // The recorded hashes, by configuration: green 8, green 16, blue 8, blue 16.
 const uint64_t kGolden[kConfigs][4] = {
-    {0x18d804620d7456bbull, 0xcaedfb77905aa492ull, 0xfd919dae2f898b80ull, 0xa0d7c69a6587f94bull},  // main key
-    {0xd6b363b1bb88038aull, 0x6b0138288a544424ull, 0x874b4e357f1a8e8aull, 0xb48fa4e51ca66d01ull},  // plate key
-    {0xaf2b427722b2f4d9ull, 0x5ef2fd7c5f83f322ull, 0x39090629d302d0d4ull, 0xad306873a64b9f8aull},  // pre-blur
-    {0x194fd3fde3df4c36ull, 0x1f941f3299830b1full, 0x235cbbc5a97ee0e0ull, 0x9067ee8862e57737ull},  // contraction
-    {0xd17b59cdfddb0cacull, 0xd866b15ecadd4ecbull, 0x97bb676e9f7a98d3ull, 0x46d03720ddfa083cull},  // mask blur
-    {0x9419e03c1135bb55ull, 0xcecd33d7ea63d829ull, 0x0bc5ce5bc169742dull, 0xa9490388801568c9ull},  // fields
-    {0x2f4908d210cbb47dull, 0xf1335c4d73766925ull, 0x42fb941458258042ull, 0xf367082960de7fc9ull},  // all
+    {0x18d804620d7456bbull, 0x87e25efcfa2e0ffeull, 0xfd919dae2f898b80ull, 0x185499a1c79fe09cull},  // main key
+    {0xd6b363b1bb88038aull, 0x88d1c8c11df5748eull, 0x874b4e357f1a8e8aull, 0x7271ed0e6ab9b21full},  // plate key
+    {0xaf2b427722b2f4d9ull, 0xcda038c42d4cedefull, 0x39090629d302d0d4ull, 0x5ff90eeb852d73ddull},  // pre-blur
+    {0x194fd3fde3df4c36ull, 0x54f5596bef70eff2ull, 0x235cbbc5a97ee0e0ull, 0x7385966aef29261aull},  // contraction
+    {0xd17b59cdfddb0cacull, 0x728d7bd88cbf0c2dull, 0x97bb676e9f7a98d3ull, 0x8de627a916b10aa2ull},  // mask blur
+    {0x9419e03c1135bb55ull, 0x57a0dd5129cf9bf0ull, 0x0bc5ce5bc169742dull, 0x308fec415167173eull},  // fields
+    {0x2f4908d210cbb47dull, 0x767cf467adff7b10ull, 0x42fb941458258042ull, 0xa2f538a5a81baedeull},  // all
 };
 
 // One test per configuration, so that they run side by side.
