@@ -67,6 +67,9 @@ void KeyOnce(FuzzedDataProvider& in, Block p, Drive drive, InRange inRange) {
     const size_t fieldBytes = sizeof(Block) - key_layout::kPtrs;
     for (int edits = in.ConsumeIntegralInRange(0, 4); edits > 0; --edits)
         fields[in.ConsumeIntegralInRange<size_t>(0, fieldBytes - 1)] = in.ConsumeIntegral<uint8_t>();
+    // Every contraction pass runs the same code as the first: a few show it
+    // all, and thousands would only slow the search down.
+    p.nContractMask = static_cast<uint16_t>(p.nContractMask % 4);
     p.nW = static_cast<uint16_t>(w);  // the buffers below are of this size
     p.nH = static_cast<uint16_t>(h);
     COMPOSE_Options options{in.ConsumeIntegralInRange(0, 2) == 0 ? 1 : 0};

@@ -34,12 +34,12 @@ struct AeEffectCallbacks {
     }
     static A_Err DisposeEffect(AEGP_EffectRefH effect) {
         if (!g_effects) return kAegpFailed;
-        if (A_Err err = g_effects->Count(Op::DisposeEffect)) return err;
+        const A_Err injected = g_effects->Count(Op::DisposeEffect);
         if (!g_effects->effects_.erase(effect)) {
             ++g_effects->bad_handles_;
             return kAegpFailed;
         }
-        return 0;
+        return injected;
     }
     static A_Err NewStream(AEGP_PluginID plugin_id, AEGP_EffectRefH effect, A_long index, AEGP_StreamRefH* stream) {
         if (!g_effects || !stream) return kAegpFailed;
@@ -56,12 +56,12 @@ struct AeEffectCallbacks {
     }
     static A_Err DisposeStream(AEGP_StreamRefH stream) {
         if (!g_effects) return kAegpFailed;
-        if (A_Err err = g_effects->Count(Op::DisposeStream)) return err;
+        const A_Err injected = g_effects->Count(Op::DisposeStream);
         if (!g_effects->streams_.erase(stream)) {
             ++g_effects->bad_handles_;
             return kAegpFailed;
         }
-        return 0;
+        return injected;
     }
     static A_Err GetDynamicFlags(AEGP_StreamRefH stream, AEGP_DynStreamFlags* flags) {
         if (!g_effects || !flags) return kAegpFailed;
@@ -122,10 +122,10 @@ struct AeEffectCallbacks {
     }
     static A_Err DisposeMask(AEGP_MaskRefH mask) {
         if (!g_effects) return kAegpFailed;
-        if (A_Err err = g_effects->Count(Op::DisposeMask)) return err;
+        const A_Err injected = g_effects->Count(Op::DisposeMask);
         if (!Ref(mask)) return kAegpFailed;
         g_effects->mask_refs_.erase(mask);
-        return 0;
+        return injected;
     }
     static A_Err MaskName(AEGP_MaskRefH mask, A_char name[32]) {
         if (!g_effects || !name) return kAegpFailed;
@@ -212,12 +212,12 @@ struct AeEffectCallbacks {
     }
     static A_Err DisposeValue(AEGP_StreamValue2* value) {
         if (!g_effects || !value) return kAegpFailed;
-        if (A_Err err = g_effects->Count(Op::DisposeValue)) return err;
+        const A_Err injected = g_effects->Count(Op::DisposeValue);
         if (!g_effects->outlines_.erase(value->val.mask)) {
             ++g_effects->bad_handles_;
             return kAegpFailed;
         }
-        return 0;
+        return injected;
     }
     static A_Err SetStreamValue(AEGP_PluginID, AEGP_StreamRefH stream, AEGP_StreamValue2* value) {
         if (!g_effects || !value) return kAegpFailed;

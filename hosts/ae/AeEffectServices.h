@@ -116,7 +116,9 @@ public:
         SegmentCount,
         Progress,
     };
-    // The n-th call of `op` from now (1 = the next) returns `code`.
+    // The n-th call of `op` from now (1 = the next) returns `code`. A dispose
+    // made to fail takes its handle back all the same: the failure is reported,
+    // and nothing is left that the plug-in could dispose of again.
     void FailNth(Op op, int n, A_Err code);
     int Calls(Op op) const;
 

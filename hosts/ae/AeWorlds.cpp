@@ -50,6 +50,9 @@ PF_Pixel& AeWorld::P8(A_long x, A_long y) {
 PF_Pixel16& AeWorld::P16(A_long x, A_long y) {
     return *reinterpret_cast<PF_Pixel16*>(bytes_.data() + y * world_.rowbytes + x * 8);
 }
+PF_PixelFloat& AeWorld::PFloat(A_long x, A_long y) {
+    return *reinterpret_cast<PF_PixelFloat*>(bytes_.data() + y * world_.rowbytes + x * 16);
+}
 uint8_t* AeWorld::Padding(A_long y) { return bytes_.data() + y * world_.rowbytes + world_.width * BytesPerPixel(); }
 
 struct AeWorldCallbacks {

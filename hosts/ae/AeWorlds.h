@@ -24,6 +24,7 @@ public:
     // Pixel (x, y) counted from the world's top-left pixel.
     PF_Pixel& P8(A_long x, A_long y);
     PF_Pixel16& P16(A_long x, A_long y);
+    PF_PixelFloat& PFloat(A_long x, A_long y);
     // The padding bytes after row y (a test checks nobody wrote them).
     uint8_t* Padding(A_long y);
 

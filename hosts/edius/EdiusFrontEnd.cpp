@@ -3,7 +3,7 @@
 // renders it, and the result is written back as a PNG with alpha.
 #include "EdiusInstance.h"
 #include "FilterSettings.h"
-#include "PngIo.h"
+#include "PngImage.h"
 #include "win_standin.h"
 
 #include <chrono>
@@ -38,6 +38,35 @@ int Fail(const std::string& line) {
     return 1;
 }
 
+// The frames of a numbered sequence: a path holding a run of '#' (frame.###.png)
+// or a printf-style %0Nd names frame `n`; any other path names itself.
+bool IsSequencePattern(const std::string& pattern) {
+    return pattern.find('#') != std::string::npos || pattern.find('%') != std::string::npos;
+}
+
+std::string SequencePath(const std::string& pattern, int n) {
+    const std::size_t hash = pattern.find('#');
+    if (hash != std::string::npos) {
+        std::size_t end = hash;
+        while (end < pattern.size() && pattern[end] == '#') ++end;
+        std::string number = std::to_string(n);
+        if (number.size() < end - hash) number.insert(0, end - hash - number.size(), '0');
+        return pattern.substr(0, hash) + number + pattern.substr(end);
+    }
+    const std::size_t pct = pattern.find('%');
+    if (pct != std::string::npos) {
+        std::size_t end = pct + 1;
+        int width = 0;
+        while (end < pattern.size() && pattern[end] >= '0' && pattern[end] <= '9') width = width * 10 + (pattern[end++] - '0');
+        if (end < pattern.size() && pattern[end] == 'd') {
+            std::string number = std::to_string(n);
+            if (static_cast<int>(number.size()) < width) number.insert(0, width - number.size(), '0');
+            return pattern.substr(0, pct) + number + pattern.substr(end + 1);
+        }
+    }
+    return pattern;
+}
+
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -45,30 +74,34 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     return true;
 }
 
-// The picture as the host's frame: width rounded up to whole pixel pairs (the last
-// column repeated), alpha 255 as an opaque sample.
-HostVideoFrame* FrameOf(const RgbaImage& img, int bits) {
+// The picture (at 8 bits a channel) as the host's frame: width rounded up to
+// whole pixel pairs (the last column repeated), alpha 255 as an opaque sample.
+HostVideoFrame* FrameOf(const PngImage& img, int bits) {
     const int w = (img.width + 1) & ~1;
     HostVideoFrame* f = HostVideoFrame::Create({w, img.height, bits, 0, true, 0});
     for (int y = 0; y < img.height; ++y) {
         for (int k = 0; k < w / 2; ++k) {
             const int x0 = 2 * k, x1 = std::min(2 * k + 1, img.width - 1);
-            const std::uint8_t* p0 = &img.rgba[(std::size_t(y) * img.width + x0) * 4];
-            const std::uint8_t* p1 = &img.rgba[(std::size_t(y) * img.width + x1) * 4];
+            const std::uint16_t* p0 = img.At(x0, y);
+            const std::uint16_t* p1 = img.At(x1, y);
+            auto rgb = [](const std::uint16_t* p) {
+                return Rgb8{static_cast<std::uint8_t>(p[0]), static_cast<std::uint8_t>(p[1]), static_cast<std::uint8_t>(p[2])};
+            };
             std::uint8_t pair[4];
-            RgbPairToYuyv({p0[0], p0[1], p0[2]}, {p1[0], p1[1], p1[2]}, pair);
+            RgbPairToYuyv(rgb(p0), rgb(p1), pair);
             for (int i = 0; i < 4; ++i) f->SetSample(y, k, i, bits == 10 ? static_cast<std::uint16_t>(pair[i] << 2) : pair[i]);
         }
         for (int x = 0; x < w; ++x) {
-            const std::uint8_t a = img.rgba[(std::size_t(y) * img.width + std::min(x, img.width - 1)) * 4 + 3];
+            const std::uint16_t a = img.At(std::min(x, img.width - 1), y)[3];
             f->SetAlpha(y, x, a == 255 ? 4096 : static_cast<std::uint16_t>(a << 4));
         }
     }
     return f;
 }
 
-RgbaImage PictureOf(HostVideoFrame& f, int width, int bits) {
-    RgbaImage img;
+PngImage PictureOf(HostVideoFrame& f, int width, int bits) {
+    PngImage img;
+    img.hadAlpha = true;
     img.width = width;
     img.height = f.height();
     img.rgba.resize(std::size_t(width) * img.height * 4);
@@ -79,7 +112,7 @@ RgbaImage PictureOf(HostVideoFrame& f, int width, int bits) {
             Rgb8 p[2];
             YuyvToRgbPair(pair, p[0], p[1]);
             for (int i = 0; i < 2 && 2 * k + i < width; ++i) {
-                std::uint8_t* d = &img.rgba[(std::size_t(y) * width + 2 * k + i) * 4];
+                std::uint16_t* d = img.At(2 * k + i, y);
                 const std::uint16_t s = f.Alpha(y, 2 * k + i);
                 d[0] = p[i].r;
                 d[1] = p[i].g;
@@ -157,18 +190,19 @@ int Run(const Options& o) {
         for (int n = first; !sequence || o.last < 0 || n <= o.last; ++n) {
             const std::string in = SequencePath(o.in, n), out = SequencePath(o.out, n);
             if (sequence && o.last < 0 && !std::filesystem::exists(in)) break;
-            RgbaImage picture;
+            PngImage read;
             std::string error;
-            if (!ReadPng(in, picture, error)) return Fail(error);
+            if (!ReadPng(in, read, &error)) return Fail(error);
+            const PngImage picture = read.AtDepth(8);
             HostVideoFrame* source = FrameOf(picture, o.bits);
             HostVideoFrame* destination = HostVideoFrame::Create(source->layout(), 0);
             const auto start = std::chrono::steady_clock::now();
             instance.Render(source, destination, {0, 0, source->width(), source->height()});
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            const RgbaImage result = PictureOf(*destination, picture.width, o.bits);
+            const PngImage result = PictureOf(*destination, picture.width, o.bits);
             source->Release();
             destination->Release();
-            if (!WritePng(out, result, error)) return Fail(error);
+            if (!WritePng(out, result, &error)) return Fail(error);
             std::printf("%s -> %s: %s, %dx%d %d-bit 4:2:2, %.1f ms\n", in.c_str(), out.c_str(),
                         ToUtf8(info.displayName).c_str(), picture.width, picture.height, o.bits, ms);
             ++done;

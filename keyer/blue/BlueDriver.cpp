@@ -19,7 +19,8 @@ int CpuChromaBlurBlue64bit(const COMPOSE_BLUE_Param64* pParam) {
 
 int CpuExtractBackBlue32bit(uint8_t* pPlate, uint8_t* pMask, int nW, int nH, int nRowBytes, uint8_t keyR,
                             uint8_t keyG, uint8_t keyB) {
-    return ExtractScreenPixels(pPlate, pMask, nW, nH, nRowBytes, keyR, keyG, keyB, kBlueScreenDistance, nullptr);
+    return ExtractScreenPixels(pPlate, pMask, PlanePitch(nW), nW, nH, nRowBytes, keyR, keyG, keyB,
+                               kBlueScreenDistance, nullptr);
 }
 
 int CpuMakeMaskBlueRevIrr32bit(const COMPOSE_BLUE_Param* pParam) {

@@ -25,8 +25,9 @@ struct BlueScreen {
     // A blue screen's spill runs along the warm side of the I axis, so no hue
     // wedge; the tighter distance keeps blue subjects out of the plate.
     template <class Block>
-    static void ExtractScreen(uint8_t* plate, uint8_t* mask, int w, int h, int rowBytes, const Block& p) {
-        ::ExtractScreen(plate, mask, w, h, rowBytes, KeyColourBytes(p), kBlueScreenDistance, nullptr);
+    static void ExtractScreen(uint8_t* plate, uint8_t* mask, int maskRowBytes, int w, int h, int rowBytes,
+                              const Block& p) {
+        ::ExtractScreen(plate, mask, maskRowBytes, w, h, rowBytes, KeyColourBytes(p), kBlueScreenDistance, nullptr);
     }
 };
 static_assert(KeyScreen<BlueScreen>);

@@ -89,16 +89,15 @@ bool IsBlack(const uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 0; }
 
 }  // namespace
 
-void ExtractScreen(uint8_t* pPlate, uint8_t* pMask, int nW, int nH, int nRowBytes, KeyBytes key, float fMaxDist,
-                   const HueWedge* pWedge) {
+void ExtractScreen(uint8_t* pPlate, uint8_t* pMask, int nMaskRowBytes, int nW, int nH, int nRowBytes, KeyBytes key,
+                   float fMaxDist, const HueWedge* pWedge) {
     const FixedYIQ k = FixedPointYIQ(key.r, key.g, key.b);
     float constI[256], constQ[256];
     ExpectedKeyChroma(key, float(k.I), float(k.Q), constI, constQ);
-    const int pitch = PlanePitch(nW);
     for (int y = 0; y < nH; ++y)
         for (int x = 0; x < nW; ++x) {
             uint8_t* p = pPlate + static_cast<size_t>(y) * nRowBytes + x * 4;
-            uint8_t& m = pMask[static_cast<size_t>(y) * pitch + x];
+            uint8_t& m = pMask[static_cast<size_t>(y) * nMaskRowBytes + x];
             const FixedYIQ v = FixedPointYIQ(p[2], p[1], p[0]);
             const float fi = static_cast<float>(v.I), fq = static_cast<float>(v.Q);
             if (pWedge && !(pWedge->ms * fi > fq && fq < pWedge->mb * fi)) {
@@ -116,10 +115,11 @@ void ExtractScreen(uint8_t* pPlate, uint8_t* pMask, int nW, int nH, int nRowByte
         }
 }
 
-int ExtractScreenPixels(uint8_t* pPlate, uint8_t* pMask, int nW, int nH, int nRowBytes, uint8_t keyR,
-                        uint8_t keyG, uint8_t keyB, float fMaxDist, const HueWedge* pWedge) {
-    if (!pPlate || !pMask) return Pass_NotRun;
-    ExtractScreen(pPlate, pMask, nW, nH, nRowBytes, {keyR, keyG, keyB}, fMaxDist, pWedge);
+int ExtractScreenPixels(uint8_t* pPlate, uint8_t* pMask, int nMaskRowBytes, int nW, int nH, int nRowBytes,
+                        uint8_t keyR, uint8_t keyG, uint8_t keyB, float fMaxDist, const HueWedge* pWedge) {
+    if (!pPlate || !pMask || nW < 0 || nH < 0 || nRowBytes < int64_t{nW} * 4 || nMaskRowBytes < nW)
+        return Pass_NotRun;
+    ExtractScreen(pPlate, pMask, nMaskRowBytes, nW, nH, nRowBytes, {keyR, keyG, keyB}, fMaxDist, pWedge);
     return Pass_Done;
 }
 
@@ -132,7 +132,8 @@ HueWedge GreenHueWedge(float fHueSkin, float fHueBlue) {
 int CpuExtractBack32bit(uint8_t* pPlate, uint8_t* pMask, int nW, int nH, int nRowBytes, uint8_t keyR,
                         uint8_t keyG, uint8_t keyB, float fHueSkin, float fHueBlue) {
     const HueWedge wedge = GreenHueWedge(fHueSkin, fHueBlue);
-    return ExtractScreenPixels(pPlate, pMask, nW, nH, nRowBytes, keyR, keyG, keyB, kGreenScreenDistance, &wedge);
+    return ExtractScreenPixels(pPlate, pMask, PlanePitch(nW), nW, nH, nRowBytes, keyR, keyG, keyB,
+                               kGreenScreenDistance, &wedge);
 }
 
 void BuildPlateEdges(const uint8_t* pPlate, int nW, int nH, int nRowBytes, uint8_t* pEdge, int nEdgeRowBytes) {

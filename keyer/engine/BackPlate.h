@@ -39,13 +39,15 @@ struct HueWedge {
 // Keeps the plate pixels whose fixed-point chroma lies within fMaxDist of
 // what the key colour is expected to look like at their luma (mask byte 0)
 // and blackens the others (mask byte 255). With a wedge, pixels outside it
-// are blackened with mask byte 0. The mask has rows of PlanePitch(nW) bytes.
-// Returns 0 when a buffer is null, else 1.
-int ExtractScreenPixels(uint8_t* pPlate, uint8_t* pMask, int nW, int nH, int nRowBytes, uint8_t keyR,
-                        uint8_t keyG, uint8_t keyB, float fMaxDist, const HueWedge* pWedge);
+// are blackened with mask byte 0. The mask has rows of nMaskRowBytes bytes.
+// Returns 0, changing nothing, when a buffer is null or a size cannot be
+// right (negative, or rows shorter than nW pixels), else 1.
+int ExtractScreenPixels(uint8_t* pPlate, uint8_t* pMask, int nMaskRowBytes, int nW, int nH, int nRowBytes,
+                        uint8_t keyR, uint8_t keyG, uint8_t keyB, float fMaxDist, const HueWedge* pWedge);
 
 // The green extraction: the wedge between the skin and blue hue lines
-// (angles in degrees), and within 20 of the expected chroma.
+// (angles in degrees), and within 20 of the expected chroma. pMask holds nH
+// rows of PlanePitch(nW) bytes.
 int CpuExtractBack32bit(uint8_t* pPlate, uint8_t* pMask, int nW, int nH, int nRowBytes, uint8_t keyR,
                         uint8_t keyG, uint8_t keyB, float fHueSkin, float fHueBlue);
 
@@ -75,8 +77,8 @@ KeyBytes KeyColourBytes(const Block& b) {
 inline constexpr float kGreenScreenDistance = 20.0f;
 inline constexpr float kBlueScreenDistance = 15.0f;
 void ExpectedKeyChroma(KeyBytes key, float fI, float fQ, float* constI, float* constQ);
-void ExtractScreen(uint8_t* pPlate, uint8_t* pMask, int nW, int nH, int nRowBytes, KeyBytes key, float fMaxDist,
-                   const HueWedge* pWedge);
+void ExtractScreen(uint8_t* pPlate, uint8_t* pMask, int nMaskRowBytes, int nW, int nH, int nRowBytes, KeyBytes key,
+                   float fMaxDist, const HueWedge* pWedge);
 // The green screen's wedge between its skin and blue hue lines (degrees).
 HueWedge GreenHueWedge(float fHueSkin, float fHueBlue);
 void ContractPlateHoles(uint8_t* pPlate, int nW, int nH, int nRowBytes, int nPasses);

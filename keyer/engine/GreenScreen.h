@@ -25,9 +25,10 @@ struct GreenScreen {
     // The plate pixels inside the wedge between the skin and blue hue lines
     // and near the chroma the key colour has at their luma.
     template <class Block>
-    static void ExtractScreen(uint8_t* plate, uint8_t* mask, int w, int h, int rowBytes, const Block& p) {
+    static void ExtractScreen(uint8_t* plate, uint8_t* mask, int maskRowBytes, int w, int h, int rowBytes,
+                              const Block& p) {
         const HueWedge wedge = GreenHueWedge(p.nHueSkin1, p.nHueBlue1);
-        ::ExtractScreen(plate, mask, w, h, rowBytes, KeyColourBytes(p), kGreenScreenDistance, &wedge);
+        ::ExtractScreen(plate, mask, maskRowBytes, w, h, rowBytes, KeyColourBytes(p), kGreenScreenDistance, &wedge);
     }
 };
 static_assert(KeyScreen<GreenScreen>);

@@ -6,7 +6,7 @@
 //   Key(block, plate)        the per-pixel key of the whole block; plate null:
 //                            the block's key colour, else the key colour of
 //                            the full-size plate pixel at the same place
-//   ExtractScreen(plate, mask, w, h, rowBytes, block)
+//   ExtractScreen(plate, mask, maskRowBytes, w, h, rowBytes, block)
 //                            keep the plate's lit screen, blacken the rest
 #pragma once
 #include "KeyParams.h"
@@ -22,8 +22,8 @@ concept KeyScreen = requires(const typename S::Block8& b8, const typename S::Blo
     { S::InRange(b16) } -> std::same_as<bool>;
     { S::Key(b8, plate8) } -> std::same_as<void>;
     { S::Key(b16, plate16) } -> std::same_as<void>;
-    { S::ExtractScreen(plate, mask, n, n, n, b8) } -> std::same_as<void>;
-    { S::ExtractScreen(plate, mask, n, n, n, b16) } -> std::same_as<void>;
+    { S::ExtractScreen(plate, mask, n, n, n, n, b8) } -> std::same_as<void>;
+    { S::ExtractScreen(plate, mask, n, n, n, n, b16) } -> std::same_as<void>;
 };
 
 // MakeMask_InvalidParam for a null block, or for null buffers (or a missing

@@ -40,7 +40,7 @@ MakeMaskResult KeyAgainstPlate(const Block& p) {
 
     uint8_t* mask = maskBuf.Take(ScratchCount(planeRow, ps.h));
     std::memset(mask, 0, static_cast<size_t>(planeRow) * ps.h);
-    Screen::ExtractScreen(plate, mask, ps.w, ps.h, row, p);
+    Screen::ExtractScreen(plate, mask, planeRow, ps.w, ps.h, row, p);
 
     // Edges are no screen, whatever their colour.
     for (int y = 0; y < ps.h; ++y)

@@ -77,7 +77,8 @@ MakeMaskResult Run(Block* p, const COMPOSE_Options* pOptions) {
     if constexpr (sizeof(T) == 2) ToEngineRange(p->pOrg, values);
     MakeMaskResult result = MakeMask_Done;
     try {
-        const bool byFields = pOptions->nFieldMode != 0;
+        // An empty frame has no rows to split into fields (and nothing to copy).
+        const bool byFields = pOptions->nFieldMode != 0 && values != 0;
         std::optional<Fields<Block>> fields;
         if (byFields) fields.emplace(*p);
         Block* const images[2] = {byFields ? &fields->odd : p, byFields ? &fields->even : nullptr};

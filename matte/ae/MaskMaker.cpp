@@ -155,26 +155,32 @@ public:
         return err;
     }
 
+    // The queries below answer only on what the host reported: a failing
+    // call (a disposal too) is thrown, once every handle taken is given back,
+    // so that a run never goes on as if a mask or keyframe were not there.
+
     // True when the mask `name` has an outline keyframe at the instant `t`.
     bool MaskHasKeyframeAt(const char* name, A_long t) {
         CheckName(name);
         AEGP_MaskRefH mask = nullptr;
-        if (FindMask(name, mask) || !mask) return false;
+        A_Err err = FindMask(name, mask);
         bool found = false;
-        AEGP_StreamRefH stream = nullptr;
-        if (!streams_->AEGP_GetNewMaskStream(id_, mask, AEGP_MaskStream_OUTLINE, &stream)) {
+        if (!err && mask) {
+            AEGP_StreamRefH stream = nullptr;
+            err = streams_->AEGP_GetNewMaskStream(id_, mask, AEGP_MaskStream_OUTLINE, &stream);
             A_long count = 0;
+            if (!err) err = keys_->AEGP_GetStreamNumKFs(stream, &count);
             const A_Time want = LayerTime(t);
-            if (!keys_->AEGP_GetStreamNumKFs(stream, &count))
-                for (A_long k = 0; k < count && !found; ++k) {
-                    A_Time kt{};
-                    if (keys_->AEGP_GetKeyframeTime(stream, k, AEGP_LTimeMode_LayerTime, &kt)) break;
-                    // The same instant whatever the scales: value / scale compared cross-multiplied.
-                    found = int64_t{kt.value} * want.scale == int64_t{want.value} * kt.scale;
-                }
-            streams_->AEGP_DisposeStream(stream);
+            for (A_long k = 0; k < count && !found && !err; ++k) {
+                A_Time kt{};
+                err = keys_->AEGP_GetKeyframeTime(stream, k, AEGP_LTimeMode_LayerTime, &kt);
+                // The same instant whatever the scales: value / scale compared cross-multiplied.
+                if (!err) found = int64_t{kt.value} * want.scale == int64_t{want.value} * kt.scale;
+            }
+            if (stream) Keep(err, streams_->AEGP_DisposeStream(stream));
         }
-        masks_->AEGP_DisposeMask(mask);
+        if (mask) Keep(err, masks_->AEGP_DisposeMask(mask));
+        if (err) Throw(err);
         return found;
     }
 
@@ -183,16 +189,18 @@ public:
         CheckName(name);
         AEGP_LayerH layer = nullptr;
         A_long count = 0;
-        if (pfi_->AEGP_GetEffectLayer(in_->effect_ref, &layer) || masks_->AEGP_GetLayerNumMasks(layer, &count)) return;
-        for (A_long i = count - 1; i >= 0; --i) {
+        A_Err err = pfi_->AEGP_GetEffectLayer(in_->effect_ref, &layer);
+        if (!err) err = masks_->AEGP_GetLayerNumMasks(layer, &count);
+        for (A_long i = count - 1; i >= 0 && !err; --i) {
             AEGP_MaskRefH mask = nullptr;
-            if (masks_->AEGP_GetLayerMaskByIndex(layer, i, &mask)) return;
+            err = masks_->AEGP_GetLayerMaskByIndex(layer, i, &mask);
+            if (err) break;
             A_char found[32] = {};
-            A_Err err = masks_->AEGP_GetMaskName(mask, found);
+            err = masks_->AEGP_GetMaskName(mask, found);
             if (!err && std::strcmp(found, name) == 0) err = masks_->AEGP_DeleteMaskFromLayer(mask);
-            const A_Err disposed = masks_->AEGP_DisposeMask(mask);
-            if (err || disposed) return;
+            Keep(err, masks_->AEGP_DisposeMask(mask));
         }
+        if (err) Throw(err);
     }
 
     // Whether the mask `name` exists and every outline keyframe of it has `expected` segments.
@@ -200,30 +208,37 @@ public:
         found = same = false;
         CheckName(name);
         AEGP_MaskRefH mask = nullptr;
-        if (FindMask(name, mask) || !mask) return;
+        A_Err err = FindMask(name, mask);
+        if (err) Throw(err);
+        if (!mask) return;
         same = true;
         AEGP_StreamRefH stream = nullptr;
-        if (!streams_->AEGP_GetNewMaskStream(id_, mask, AEGP_MaskStream_OUTLINE, &stream)) {
-            A_long count = 0;
-            if (!keys_->AEGP_GetStreamNumKFs(stream, &count))
-                for (A_long k = 0; k < count && same; ++k) {
-                    A_Time kt{};
-                    AEGP_StreamValue2 value{};
-                    if (keys_->AEGP_GetKeyframeTime(stream, k, AEGP_LTimeMode_LayerTime, &kt) ||
-                        streams_->AEGP_GetNewStreamValue(id_, stream, AEGP_LTimeMode_LayerTime, &kt, 1, &value))
-                        break;
-                    A_long segments = 0;
-                    if (!outlines_->AEGP_GetMaskOutlineNumSegments(value.val.mask, &segments) && segments != expected)
-                        same = false;
-                    streams_->AEGP_DisposeStreamValue(&value);
-                }
-            streams_->AEGP_DisposeStream(stream);
+        err = streams_->AEGP_GetNewMaskStream(id_, mask, AEGP_MaskStream_OUTLINE, &stream);
+        A_long count = 0;
+        if (!err) err = keys_->AEGP_GetStreamNumKFs(stream, &count);
+        for (A_long k = 0; k < count && same && !err; ++k) {
+            A_Time kt{};
+            AEGP_StreamValue2 value{};
+            err = keys_->AEGP_GetKeyframeTime(stream, k, AEGP_LTimeMode_LayerTime, &kt);
+            if (!err) err = streams_->AEGP_GetNewStreamValue(id_, stream, AEGP_LTimeMode_LayerTime, &kt, 1, &value);
+            if (err) break;
+            A_long segments = 0;
+            err = outlines_->AEGP_GetMaskOutlineNumSegments(value.val.mask, &segments);
+            if (!err && segments != expected) same = false;
+            Keep(err, streams_->AEGP_DisposeStreamValue(&value));
         }
-        masks_->AEGP_DisposeMask(mask);
+        if (stream) Keep(err, streams_->AEGP_DisposeStream(stream));
+        Keep(err, masks_->AEGP_DisposeMask(mask));
+        if (err) Throw(err);
         found = true;
     }
 
 private:
+    // The first failure is the one reported.
+    static void Keep(A_Err& err, A_Err next) {
+        if (!err) err = next;
+    }
+
     void CheckName(const char* name) {
         if (std::strlen(name) <= kMaskNameMax) return;
         SetMessage(out_, kNameTooLong);
@@ -247,8 +262,8 @@ private:
                 found = mask;
                 return 0;
             }
-            masks_->AEGP_DisposeMask(mask);
-            if (err) return err;
+            const A_Err disposed = masks_->AEGP_DisposeMask(mask);
+            if (err || disposed) return err ? err : disposed;
         }
         return 0;
     }

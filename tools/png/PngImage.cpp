@@ -22,9 +22,23 @@ void OnError(png_structp png, png_const_charp message) {
 }
 void OnWarning(png_structp, png_const_charp) {}
 
+// The file's bytes as libpng reads them; running out is a read error.
+struct Source {
+    const uint8_t* next;
+    std::size_t left;
+};
+void ReadFromSource(png_structp png, png_bytep out, png_size_t n) {
+    auto* s = static_cast<Source*>(png_get_io_ptr(png));
+    if (n > s->left) png_error(png, "the file ends early");
+    std::memcpy(out, s->next, n);
+    s->next += n;
+    s->left -= n;
+}
+
 // Reads the picture into `bytes` through the row pointers `rows`; 0 on
 // success. Every C++ object lives in the caller, outside the longjmp's reach.
-int ReadRows(FILE* f, std::string* why, PngImage* image, std::vector<uint8_t>* bytes, std::vector<png_bytep>* rows) {
+int ReadRows(Source* source, std::string* why, PngImage* image, std::vector<uint8_t>* bytes,
+             std::vector<png_bytep>* rows) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, why, OnError, OnWarning);
     if (!png) return 1;
     png_infop info = png_create_info_struct(png);
@@ -36,17 +50,19 @@ int ReadRows(FILE* f, std::string* why, PngImage* image, std::vector<uint8_t>* b
         png_destroy_read_struct(&png, &info, nullptr);
         return 1;
     }
-    png_init_io(png, f);
+    png_set_read_fn(png, source, ReadFromSource);
+    png_set_user_limits(png, 65535, 65535);
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-    const int bitDepth = png_get_bit_depth(png, info), colour = png_get_color_type(png, info);
     if (w == 0 || h == 0 || w > 65535 || h > 65535) png_error(png, "picture size out of range");
+    const int bitDepth = png_get_bit_depth(png, info), colour = png_get_color_type(png, info);
     image->hadAlpha = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
     image->depth = bitDepth == 16 ? 16 : 8;
     png_set_expand(png);  // palette and low bit depths to 8 bits, transparency to alpha
     if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-    if (!(colour & PNG_COLOR_MASK_ALPHA)) png_set_add_alpha(png, bitDepth == 16 ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
+    if (!image->hadAlpha) png_set_add_alpha(png, bitDepth == 16 ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
     if (bitDepth == 16) png_set_swap(png);  // host byte order
+    png_set_interlace_handling(png);
     png_read_update_info(png, info);
     const std::size_t rowBytes = png_get_rowbytes(png, info);
     if (rowBytes != static_cast<std::size_t>(w) * (image->depth / 8) * 4) png_error(png, "unexpected row layout");
@@ -88,24 +104,31 @@ int WriteRows(FILE* f, std::string* why, const PngImage& image, std::vector<uint
 
 }  // namespace
 
-bool ReadPng(const std::string& path, PngImage& image, std::string* error) {
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
-        if (error) *error = path + ": " + std::strerror(errno);
+bool DecodePng(const uint8_t* data, std::size_t size, PngImage& image, std::string* error, const std::string& name) {
+    if (!data || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+        if (error) *error = name + ": not a PNG file";
         return false;
     }
-    unsigned char sig[8];
-    if (std::fread(sig, 1, 8, f.get()) != 8 || png_sig_cmp(sig, 0, 8) != 0) {
-        if (error) *error = path + ": not a PNG file";
-        return false;
+    // The size in the header (the first chunk) is checked before libpng takes any memory for it.
+    if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+        auto be32 = [&](std::size_t at) {
+            return uint32_t{data[at]} << 24 | uint32_t{data[at + 1]} << 16 | uint32_t{data[at + 2]} << 8 | data[at + 3];
+        };
+        const uint32_t w = be32(16), h = be32(20);
+        if (w <= 65535 && h <= 65535 && std::size_t{w} * h > kPngMaxPixels) {
+            if (error)
+                *error = name + ": picture too large (" + std::to_string(w) + " x " + std::to_string(h) +
+                         "; at most " + std::to_string(kPngMaxPixels) + " pixels)";
+            return false;
+        }
     }
-    std::rewind(f.get());
+    Source source{data, size};
     std::string why = "cannot read the picture";
     std::vector<uint8_t> bytes;
     std::vector<png_bytep> rows;
     PngImage read;
-    if (ReadRows(f.get(), &why, &read, &bytes, &rows) != 0) {
-        if (error) *error = path + ": " + why;
+    if (ReadRows(&source, &why, &read, &bytes, &rows) != 0) {
+        if (error) *error = name + ": not a readable PNG (" + why + ")";
         return false;
     }
     const std::size_t values = static_cast<std::size_t>(read.width) * read.height * 4;
@@ -116,6 +139,31 @@ bool ReadPng(const std::string& path, PngImage& image, std::string* error) {
         for (std::size_t i = 0; i < values; ++i) read.rgba[i] = bytes[i];
     image = std::move(read);
     return true;
+}
+
+bool ReadPng(const std::string& path, PngImage& image, std::string* error) {
+    File f(std::fopen(path.c_str(), "rb"));
+    if (!f) {
+        if (error) *error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[1 << 16];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+    if (std::ferror(f.get())) {
+        if (error) *error = path + ": cannot read the file";
+        return false;
+    }
+    return DecodePng(bytes.data(), bytes.size(), image, error, path);
+}
+
+PngImage PngImage::AtDepth(int bits) const {
+    PngImage out = *this;
+    out.depth = bits == 16 ? 16 : 8;
+    const uint32_t from = Max(), to = out.Max();
+    if (from != to)
+        for (uint16_t& v : out.rgba) v = static_cast<uint16_t>((v * to + from / 2) / from);
+    return out;
 }
 
 bool WritePng(const std::string& path, const PngImage& image, std::string* error) {

@@ -445,14 +445,11 @@ private:
         }
         for (std::size_t n = 0; n < frames.size(); ++n) {
             // The source at 8 bits with the outlines of the masks at its time.
-            const PngImage& p = pictures[n];
-            std::vector<uint8_t> rgba(p.rgba.size());
-            for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(Scale(p.rgba[i], p.Max(), 255));
+            PngImage overlay = pictures[n].AtDepth(8);
+            std::vector<uint8_t> rgba(overlay.rgba.begin(), overlay.rgba.end());
             for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
-            DrawMaskOutlines(*services_, A_Time{static_cast<A_long>(n), in.time_scale}, rgba, p.width, p.height);
-            PngImage overlay;
-            overlay.width = p.width;
-            overlay.height = p.height;
+            DrawMaskOutlines(*services_, A_Time{static_cast<A_long>(n), in.time_scale}, rgba, overlay.width,
+                             overlay.height);
             overlay.hadAlpha = true;
             overlay.rgba.assign(rgba.begin(), rgba.end());
             std::filesystem::path outPath(frames[n].second);

@@ -69,6 +69,31 @@ TEST_F(BackPlateTest, GreenExtractionKeepsLitScreenInsideTheHueLines) {
     EXPECT_EQ(CpuExtractBack32bit(plate, nullptr, 4, 1, 16, 40, 200, 60, 150.0f, 290.0f), 0);
 }
 
+TEST_F(BackPlateTest, ExtractionWritesMaskRowsOfTheLengthGiven) {
+    // 5 × 2 plate of the key colour with one pure green pixel at (1, 1), and a
+    // mask of rows exactly 5 bytes long (not padded to 8) in a longer buffer.
+    std::vector<uint8_t> plate(5 * 2 * 4);
+    for (size_t i = 0; i < plate.size(); i += 4) plate[i] = 60, plate[i + 1] = 200, plate[i + 2] = 40;
+    plate[(5 + 1) * 4] = 0, plate[(5 + 1) * 4 + 1] = 255, plate[(5 + 1) * 4 + 2] = 0;
+    std::vector<uint8_t> mask(16, 9);
+    ASSERT_EQ(ExtractScreenPixels(plate.data(), mask.data(), 5, 5, 2, 20, 40, 200, 60, 20.0f, nullptr), 1);
+    EXPECT_EQ(mask, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 9, 9, 9, 9, 9, 9}));
+
+    // Sizes that cannot be right change nothing.
+    const auto before = plate;
+    const struct {
+        int maskRow, w, h, row;
+    } bad[] = {{4, 5, 2, 20}, {5, 5, 2, 19}, {5, -1, 2, 20}, {5, 5, -1, 20}};
+    for (const auto& b : bad) {
+        std::vector<uint8_t> untouched(16, 9);
+        EXPECT_EQ(ExtractScreenPixels(plate.data(), untouched.data(), b.maskRow, b.w, b.h, b.row, 40, 200, 60, 20.0f,
+                                      nullptr),
+                  0);
+        EXPECT_EQ(untouched, std::vector<uint8_t>(16, 9));
+        EXPECT_EQ(plate, before);
+    }
+}
+
 TEST_F(BackPlateTest, ContractionTreatsAZeroRedByteAsAHole) {
     // 4 × 3 plate of grey with one pixel whose red byte alone is 0.
     auto plate = FlatImage<uint8_t>(4, 3, 90, 90, 90, 7);

@@ -109,14 +109,19 @@ TEST_F(DriverTest, SixteenBitValuesAboveTheHostRangeSaturate) {
 }
 
 TEST_F(DriverTest, EmptyFrame) {
-    std::vector<uint8_t> src(4), dst(4, 0xEE);
-    auto p = GreenBlock<COMPOSE_GREEN_Param>(src, dst, 0, 5);
-    EXPECT_EQ(QUENDREL_MakeMaskGreenBack32bit(&p, &kFrame, 0), 0);
-    p.bDeleteIrregular = 1;
-    EXPECT_EQ(QUENDREL_MakeMaskGreenBack32bit(&p, &kFrame, 0), 2);
-    p.nW = 5, p.nH = 0;
-    EXPECT_EQ(QUENDREL_MakeMaskGreenBack32bit(&p, &kFrame, 0), 2);
-    EXPECT_EQ(dst[0], 0xEE);
+    // Whole or by fields (a frame 0 pixels wide once had its rows copied
+    // from and to null field buffers).
+    for (COMPOSE_Options* options : {&kFrame, &kFields}) {
+        std::vector<uint8_t> src(4), dst(4, 0xEE);
+        auto p = GreenBlock<COMPOSE_GREEN_Param>(src, dst, 0, 5);
+        EXPECT_EQ(QUENDREL_MakeMaskGreenBack32bit(&p, options, 0), 0);
+        p.bDeleteIrregular = 1;
+        EXPECT_EQ(QUENDREL_MakeMaskGreenBack32bit(&p, options, 0), 2);
+        p.nW = 5, p.nH = 0;
+        EXPECT_EQ(QUENDREL_MakeMaskGreenBack32bit(&p, options, 0), 2);
+        EXPECT_EQ(dst[0], 0xEE);
+        EXPECT_EQ(host.HandlesMade(), 0u);
+    }
 }
 
 TEST_F(DriverTest, ScratchImageBeyondFourGigabytesIsOutOfHostMemory) {

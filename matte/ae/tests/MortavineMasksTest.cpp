@@ -23,6 +23,8 @@ void Paint(AeWorld& w) {
             if (w.GetFormat() == AeWorld::Format::Argb64)
                 w.P16(x, y) = {32768, static_cast<A_u_short>(p.red << 7), static_cast<A_u_short>(p.green << 7),
                                static_cast<A_u_short>(p.blue << 7)};
+            else if (w.GetFormat() == AeWorld::Format::Argb128)
+                w.PFloat(x, y) = {1.0f, p.red / 255.0f, p.green / 255.0f, p.blue / 255.0f};
             else
                 w.P8(x, y) = p;
         }
@@ -230,6 +232,44 @@ TEST(MortavineMasks, EveryFailingMaskCallStopsTheRun) {
     }
 }
 
+// A disposal the host reports as failed fails the run wherever it falls: in
+// the questions asked of existing masks, in the search for a mask by name or
+// after a keyframe is written. The run stops with the code, never claims the
+// masks were made, and no handle is left (the host takes back a handle whose
+// disposal failed; the fixture audits).
+TEST(MortavineMasks, AFailedDisposalFailsTheRun) {
+    using Op = AeEffectServices::Op;
+    // A second run over masks of the first and one of the user's, at another
+    // frame, its n-th call of `op` failing.
+    auto secondRun = [](MaskRun& r, Op op, int n) {
+        r.m.SetVersion(13, 8);
+        r.m.services.AddMask(Mask{"user", AEGP_MaskMode_ADD, false, false, {}, {}});
+        AeWorld out(AeWorld::Format::Argb32, kW, kH);
+        EXPECT_EQ(r.Press(25), 0);
+        EXPECT_EQ(r.m.effect.Render(r.layer, out, 40), 0);  // a render of another frame runs the request
+        qnwin::ClearMessageBoxes();
+        r.m.services.FailNth(op, n ? n : 1 << 30, 66);  // n 0: only counts the calls
+        r.m.SetTime(10);
+        EXPECT_EQ(r.Press(25), 0);
+        return r.m.effect.Render(r.layer, out, 20);
+    };
+    for (Op op : {Op::DisposeStream, Op::DisposeMask, Op::DisposeValue}) {
+        int calls = 0;
+        {
+            MaskRun probe;
+            ASSERT_EQ(secondRun(probe, op, 0), 0);
+            EXPECT_EQ(probe.Boxes(), std::vector<std::string>{kCreated});
+            calls = probe.m.services.Calls(op);
+        }
+        ASSERT_GT(calls, 2) << static_cast<int>(op);
+        for (int n = 1; n <= calls; ++n) {
+            MaskRun r;
+            EXPECT_EQ(secondRun(r, op, n), 66) << static_cast<int>(op) << " call " << n;
+            for (const std::string& text : r.Boxes()) EXPECT_NE(text, kCreated) << static_cast<int>(op);
+        }
+    }
+}
+
 TEST(MortavineMasks, ErrorsACurrentHostWouldNotShowAreShown) {
     MaskRun r(AeWorld::Format::Argb32);
     AeWorld bgra(AeWorld::Format::Bgra32, kW, kH);
@@ -276,6 +316,21 @@ TEST(MortavineMasks, SixteenBitLayers) {
     ASSERT_EQ(r.Press(25), 0);
     EXPECT_EQ(r.Boxes(), std::vector<std::string>{kCreated});
     EXPECT_TRUE(r.Find(kObject1));
+}
+
+// Deep and float layers are judged through their 8-bit copy: the same picture
+// at any depth makes the same masks, vertex for vertex.
+TEST(MortavineMasks, DeepAndFloatLayersMakeTheMasksOfTheirEightBitCopy) {
+    MaskRun eight;
+    ASSERT_EQ(eight.Press(25), 0);
+    const std::string expected = MasksAsJson(eight.m.services);
+    ASSERT_NE(expected.find(kObject1), std::string::npos);
+    for (AeWorld::Format format : {AeWorld::Format::Argb64, AeWorld::Format::Argb128}) {
+        MaskRun r(format);
+        ASSERT_EQ(r.Press(25), 0) << static_cast<int>(format);
+        EXPECT_EQ(r.Boxes(), std::vector<std::string>{kCreated}) << static_cast<int>(format);
+        EXPECT_EQ(MasksAsJson(r.m.services), expected) << static_cast<int>(format);
+    }
 }
 
 }  // namespace
