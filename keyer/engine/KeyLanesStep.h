@@ -79,8 +79,8 @@ struct LaneKey {
         const I big = m > 1.41421356f;
         m = big ? m * 0.5f : m;
         e = big ? e + 1 : e;
-        const F s = (m - 1.0f) / (m + 1.0f), s2 = s * s;
-        const F series = 1.0f + s2 * (1.0f / 3 + s2 * (1.0f / 5 + s2 * (1.0f / 7 + s2 * (1.0f / 9))));
+        const F s = (m - 1.0f) / (m + 1.0f), s2 = s * s, s4 = s2 * s2;
+        const F series = (1.0f + s2 * (1.0f / 3)) + s4 * ((1.0f / 5 + s2 * (1.0f / 7)) + s4 * (1.0f / 9));
         return Float(e) + s * series * 2.88539008f;  // 2 / ln 2
     }
     // 2^t for t in -4..3: 2 to the nearest integer n times 2^(t - n) (exact,
@@ -88,7 +88,10 @@ struct LaneKey {
     static F Exp2(F t) {
         const I n = Truncate(t + 4.5f) - 4;
         const F u = (t - Float(n)) * 0.693147181f;
-        const F p = 1.0f + u * (1.0f + u * (1.0f / 2 + u * (1.0f / 6 + u * (1.0f / 24 + u * (1.0f / 120 + u * (1.0f / 720 + u * (1.0f / 5040)))))));
+        const F u2 = u * u, u4 = u2 * u2;
+        const F low = (1.0f + u) + u2 * (1.0f / 2 + u * (1.0f / 6));
+        const F high = (1.0f / 24 + u * (1.0f / 120)) + u2 * (1.0f / 720 + u * (1.0f / 5040));
+        const F p = low + u4 * high;
         return p * (F)((n + 127) << 23);
     }
 
@@ -237,10 +240,13 @@ struct LaneKey {
         const I mixed = ~copy & ~screen;
 
         // Screen: transparent grey where at least as bright as the key, a shadow below it.
-        const I bright = Y >= Yk;
-        I outA = Alpha<T>(f, Knee((Yk - Y) / (Yk + 50.0f), f.knee) * static_cast<float>(D::kMax));
-        outA = bright ? I{} : outA;
-        I outR = (bright | (outA == 0)) & static_cast<int32_t>(D::kGrey);
+        I outA{}, outR{};
+        if (Any(screen)) {
+            const I bright = Y >= Yk;
+            outA = Alpha<T>(f, Knee((Yk - Y) / (Yk + 50.0f), f.knee) * static_cast<float>(D::kMax));
+            outA = bright ? I{} : outA;
+            outR = (bright | (outA == 0)) & static_cast<int32_t>(D::kGrey);
+        }
         I outG = outR, outB = outR;
 
         I scalar{};
@@ -332,10 +338,12 @@ struct LaneKey {
                            Unsure(b, eChannel, max, f.tolerance);
                 const F gap = Abs(fg - Yk) - fgError;
                 unsure |= (Y != Yk) & (gap <= 0);
-                const F eDark = qDark * (fgError / gap + kAfterError);
-                const F lo = Knee(qDark - eDark, f.knee) * max * (1 - kAfterError);
-                const F hi = Knee(qDark + eDark, f.knee) * max * (1 + kAfterError);
-                unsure |= dark & (Alpha<T>(f, hi) - Alpha<T>(f, lo) > f.tolerance);
+                if (Any(power & dark)) {
+                    const F eDark = qDark * (fgError / gap + kAfterError);
+                    const F lo = Knee(qDark - eDark, f.knee) * max * (1 - kAfterError);
+                    const F hi = Knee(qDark + eDark, f.knee) * max * (1 + kAfterError);
+                    unsure |= dark & (Alpha<T>(f, hi) - Alpha<T>(f, lo) > f.tolerance);
+                }
                 scalar |= power & unsure;
             }
 
@@ -363,9 +371,10 @@ struct LaneKey {
         size_t count = 0, i = 0;
         for (; i + N <= n; i += N) {
             const I scalar = Step(f, isFixed ? &fixed : nullptr, src + i * 4, dst + i * 4, plate ? plate + i * 4 : nullptr);
-            if (!Any(scalar)) continue;
-            for (int k = 0; k < N; ++k)
-                if (scalar[k]) rest[count++] = static_cast<uint32_t>(i + k);
+            for (int k = 0; k < N; ++k) {
+                rest[count] = static_cast<uint32_t>(i + k);
+                count += scalar[k] != 0;
+            }
         }
         for (; i < n; ++i) rest[count++] = static_cast<uint32_t>(i);
         return count;
