@@ -19,7 +19,11 @@
 // The 16-bit pixels of eight lanes fill 64 bytes, wider than AVX2's
 // registers; such vectors pass only between these internal functions, so no
 // interface changes with them.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__clang__)
+#if __has_warning("-Wpsabi")
+#pragma clang diagnostic ignored "-Wpsabi"
+#endif
+#elif defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
