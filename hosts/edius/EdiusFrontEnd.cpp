@@ -4,8 +4,11 @@
 #include "EdiusInstance.h"
 #include "FilterSettings.h"
 #include "PngImage.h"
+#include "cuda_runtime.h"
+#include "qn_cuda_device.h"
 #include "win_standin.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +32,8 @@ PNG or a numbered PNG sequence and writes PNGs with alpha.
   --settings FILE        start from a settings blob saved earlier
   --save-settings FILE   write the filter's settings blob
   --bits 8|10            sample depth of the frames handed to the filter (default 8)
+  --gpu none|emulated    no GPU (default), or the emulated CUDA device switched on;
+                         the keyer uses it when its GPU setting is on
   --list                 print the filter's settings and exit
   --help                 this text
 )";
@@ -128,7 +133,24 @@ struct Options {
     std::vector<std::string> sets;
     int first = -1, last = -1, bits = 8;
     bool list = false;
+    bool gpu = false;
 };
+
+// How the keyer filter keyed a frame, from what it asked of the device.
+struct DeviceUse {
+    std::size_t queries, allocations, launches;
+    static DeviceUse Now() {
+        return {qn_cuda::CallCount(qn_cuda::Call::MemGetInfo), qn_cuda::CallCount(qn_cuda::Call::Malloc),
+                qn_cuda::CallCount(qn_cuda::Call::Launch)};
+    }
+};
+std::string HowKeyed(const DeviceUse& before, const DeviceUse& after, bool deviceFailed) {
+    if (after.queries == before.queries) return "CPU";
+    if (deviceFailed) return "CPU (the GPU failed; it stays off)";
+    if (after.allocations == before.allocations) return "CPU (not enough GPU memory)";
+    const std::size_t launches = after.launches - before.launches;
+    return "GPU, " + std::to_string(launches) + (launches == 1 ? " launch" : " launches");
+}
 
 int Run(const Options& o) {
     EdiusHost host;
@@ -137,6 +159,9 @@ int Run(const Options& o) {
         return 1;
     });
     const int baseline = EdiusHost::LiveObjects();
+    // The device is set before the filter loads: its first instance asks once whether there is one.
+    qn_cuda::ResetDevice();
+    if (o.gpu) qn_cuda::SetDevice({1, std::size_t{4} << 30, std::size_t{4} << 30});
     if (!host.Load(o.filter)) return Fail(host.Error());
     if (host.StartupResult() != 1 || !host.Registered()) return Fail(o.filter + ": Startup registered no filter");
     const EdiusHost::Info info = host.ReadInfo();
@@ -185,6 +210,8 @@ int Run(const Options& o) {
 
     if (!o.in.empty()) {
         const bool sequence = IsSequencePattern(o.in);
+        const bool keyer = std::any_of(layout->settings.begin(), layout->settings.end(),
+                                       [](const FilterSetting& s) { return s.name == "GPU On (if available)"; });
         const int first = sequence ? (o.first >= 0 ? o.first : 1) : 0;
         int done = 0;
         for (int n = first; !sequence || o.last < 0 || n <= o.last; ++n) {
@@ -196,15 +223,19 @@ int Run(const Options& o) {
             const PngImage picture = read.AtDepth(8);
             HostVideoFrame* source = FrameOf(picture, o.bits);
             HostVideoFrame* destination = HostVideoFrame::Create(source->layout(), 0);
+            cudaGetLastError();
+            const DeviceUse before = DeviceUse::Now();
             const auto start = std::chrono::steady_clock::now();
             instance.Render(source, destination, {0, 0, source->width(), source->height()});
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            const bool deviceFailed = cudaGetLastError() != cudaSuccess;
+            const std::string how = keyer ? HowKeyed(before, DeviceUse::Now(), deviceFailed) + ", " : "";
             const PngImage result = PictureOf(*destination, picture.width, o.bits);
             source->Release();
             destination->Release();
             if (!WritePng(out, result, &error)) return Fail(error);
-            std::printf("%s -> %s: %s, %dx%d %d-bit 4:2:2, %.1f ms\n", in.c_str(), out.c_str(),
-                        ToUtf8(info.displayName).c_str(), picture.width, picture.height, o.bits, ms);
+            std::printf("%s -> %s: %s, %s%dx%d %d-bit 4:2:2, %.1f ms\n", in.c_str(), out.c_str(),
+                        ToUtf8(info.displayName).c_str(), how.c_str(), picture.width, picture.height, o.bits, ms);
             ++done;
             if (!sequence) break;
         }
@@ -217,6 +248,7 @@ int Run(const Options& o) {
     if (host.CanUnloadAnswer() && *host.CanUnloadAnswer() != S_OK) return Fail("the filter kept objects alive at unload");
     if (EdiusHost::LiveObjects() != baseline) return Fail("the filter kept host objects");
     if (HostVideoFrame::LiveFrames() != 0) return Fail("frames were not released");
+    if (qn_cuda::LiveAllocations() != 0) return Fail("device memory was left allocated");
     return 0;
 }
 }  // namespace
@@ -237,7 +269,7 @@ int main(int argc, char** argv) {
         } else if (a == "--list") {
             o.list = true;
         } else if (a == "--filter" || a == "--in" || a == "--out" || a == "--settings" || a == "--save-settings" ||
-                   a == "--set" || a == "--first" || a == "--last" || a == "--bits") {
+                   a == "--set" || a == "--first" || a == "--last" || a == "--bits" || a == "--gpu") {
             if (!value(v)) return Fail(a + " needs a value");
             if (a == "--filter") o.filter = v;
             else if (a == "--in") o.in = v;
@@ -245,6 +277,10 @@ int main(int argc, char** argv) {
             else if (a == "--settings") o.settingsIn = v;
             else if (a == "--save-settings") o.settingsOut = v;
             else if (a == "--set") o.sets.push_back(v);
+            else if (a == "--gpu") {
+                if (v != "none" && v != "emulated") return Fail("--gpu takes none or emulated, not '" + v + "'");
+                o.gpu = v == "emulated";
+            }
             else {
                 int n = 0;
                 try {

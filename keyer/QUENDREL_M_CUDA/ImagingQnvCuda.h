@@ -2,7 +2,16 @@
 // copies its source into a texture array, binds the texture, launches the
 // kernel with a fixed block shape and unbinds. Methods return true on success.
 #pragma once
+#include "ChromakeyParam.h"
 #include "cuda_runtime.h"
+
+// How the expected-chroma tables follow the key colour's exposure: the
+// number of exposure steps from 0 to 1, and what a luma the sweep never met
+// expects (the entry below it, or the key colour's own chroma).
+struct ConstIQSweep {
+    int steps = 1000;
+    bool unmetTakesKey = false;
+};
 
 struct COMPOSE_GREEN_CUDA_Param;
 struct COMPOSE_BLUE_CUDA_Param;
@@ -54,7 +63,10 @@ public:
 
     // Edge marks in the alpha (the plate's, through `array`).
     bool Laplacian8(uchar4* buffer, cudaArray* array, int w, int h, int threshold);
-    // Blackens everything that is not lit screen of the key colour.
+    // Blackens everything that is not lit screen of the key colour; `sweep`
+    // says how the expected-chroma tables are built.
+    bool ExtractBack(uchar4* src, uchar4* dst, int w, int h, int R, int G, int B, int skinHue, int blueHue,
+                     const ConstIQSweep& sweep);
     bool ExtractBack(uchar4* src, uchar4* dst, int w, int h, int R, int G, int B, int skinHue, int blueHue);
     bool RemoveLap(uchar4* buffer, int w, int h);
     bool ContractBack(uchar4* buffer, cudaArray* array, int w, int h, int passes);
@@ -97,9 +109,34 @@ Yiq HueToYIQ(float& hue, float luma, float chroma);
 Yiq RGBtoYIQ(float R, float G, float B);
 // Expected I and Q of the key colour for every luma 0..255.
 void BuildConstIQ(unsigned char R, unsigned char G, unsigned char B, const Yiq& key, float constI[256],
+                  float constQ[256], const ConstIQSweep& sweep);
+void BuildConstIQ(unsigned char R, unsigned char G, unsigned char B, const Yiq& key, float constI[256],
                   float constQ[256]);
+// The green key's hue-line normals: the skin line's turned by -90 degrees,
+// the blue line's by +90, both pointing away from the key side.
+void HueNormals(int skinHue, int blueHue, float2& skin, float2& blue);
+// v turned by an angle in degrees.
+float2 Turned(float2 v, float degrees);
 // Hue angle of a colour, 0..360 degrees.
 float RGBtoHueAngle32bit(unsigned char R, unsigned char G, unsigned char B);
 float RGBtoHueAngle64bit(unsigned short R, unsigned short G, unsigned short B);
 float LanczosWeight(float x, int lobes);
 }  // namespace gpu_colour
+
+// The kernel record of the green key from a frame record's key settings.
+template <class Frame>
+Chromakey_Param GreenKernelRecord(const Frame& f) {
+    Chromakey_Param p{};
+    p.nW = f.nW;
+    p.nH = f.nH;
+    p.R1 = f.R1, p.R2 = f.R2, p.G1 = f.G1, p.G2 = f.G2, p.B1 = f.B1, p.B2 = f.B2;
+    p.nBGRange1 = f.nBGRange1, p.nBGRange2 = f.nBGRange2;
+    p.nShadow1 = f.nShadow1, p.nShadow2 = f.nShadow2;
+    p.nDespillGray1 = f.nDespillGray1, p.nDespillGray2 = f.nDespillGray2;
+    p.nParamHigh = f.nParamHigh, p.nParamLow = f.nParamLow;
+    gpu_colour::HueNormals(f.nHueSkin1, f.nHueBlue1, p.vSkinNormal, p.vBlueNormal);
+    p.vSkinDespillNormal = gpu_colour::Turned(p.vSkinNormal, -static_cast<float>(f.nDespillHueSkin1));
+    p.vBlueDespillNormal = gpu_colour::Turned(p.vBlueNormal, static_cast<float>(f.nDespillHueBlue1));
+    p.vGray = make_float2(0.0f, 0.0f);
+    return p;
+}

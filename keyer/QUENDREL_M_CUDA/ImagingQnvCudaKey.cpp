@@ -35,6 +35,11 @@ Yiq HueToYIQ(float& hue, float luma, float chroma) {
 // chroma met at each luma.
 void BuildConstIQ(unsigned char R, unsigned char G, unsigned char B, const Yiq& key, float constI[256],
                   float constQ[256]) {
+    BuildConstIQ(R, G, B, key, constI, constQ, ConstIQSweep{});
+}
+
+void BuildConstIQ(unsigned char R, unsigned char G, unsigned char B, const Yiq& keyColour, float constI[256],
+                  float constQ[256], const ConstIQSweep& sweep) {
     const float k03 = 0.03f;
     const float d = 255.0f / std::log10(34.33333407839141f);
     const float log03 = std::log10(k03);
@@ -45,8 +50,9 @@ void BuildConstIQ(unsigned char R, unsigned char G, unsigned char B, const Yiq& 
 
     constexpr float kUnset = -999.0f;
     for (int i = 0; i < 256; ++i) constI[i] = constQ[i] = kUnset;
-    for (int i = 0; i < 1000; ++i) {
-        const float e = static_cast<float>(i) / 999.0f;
+    const float last = static_cast<float>(sweep.steps - 1);
+    for (int i = 0; i < sweep.steps; ++i) {
+        const float e = static_cast<float>(i) / last;
         float c[3];
         for (int n = 0; n < 3; ++n) {
             float v = (std::log10(lin[n] * e / 255.0f + k03) - log03) * d;
@@ -65,10 +71,11 @@ void BuildConstIQ(unsigned char R, unsigned char G, unsigned char B, const Yiq& 
         constI[i] = constI[80];
         constQ[i] = constQ[80];
     }
-    // Lumas the sweep never met take the entry below them.
+    // Lumas the sweep never met take the entry below them (or the key's own chroma).
     for (int i = 0; i < 256; ++i) {
-        if (constI[i] == kUnset) constI[i] = i == 0 ? key.I : constI[i - 1];
-        if (constQ[i] == kUnset) constQ[i] = i == 0 ? key.Q : constQ[i - 1];
+        const bool key = i == 0 || sweep.unmetTakesKey;
+        if (constI[i] == kUnset) constI[i] = key ? keyColour.I : constI[i - 1];
+        if (constQ[i] == kUnset) constQ[i] = key ? keyColour.Q : constQ[i - 1];
     }
 }
 
@@ -94,47 +101,32 @@ float LanczosWeight(float x, int lobes) {
     return sinc(x) * sinc(x / static_cast<float>(lobes));
 }
 
-}  // namespace gpu_colour
-
 namespace {
-
-using namespace gpu_launch;
-
 float2 Unit(float x, float y) {
     const float len = std::sqrt(x * x + y * y);
     return make_float2(x / len, y / len);
 }
+}  // namespace
+
 float2 Turned(float2 v, float degrees) {
     const float a = degrees * (4.0f * std::atan(1.0f)) / 180.0f;
     const float c = std::cos(a), s = std::sin(a);
     return make_float2(v.x * c - v.y * s, v.x * s + v.y * c);
 }
 
-// Hue-line normals of the green key: the skin line's turned by -90 degrees,
-// the blue line's by +90, both pointing away from the key side.
 void HueNormals(int skinHue, int blueHue, float2& skin, float2& blue) {
     float hs = static_cast<float>(skinHue), hb = static_cast<float>(blueHue);
-    const gpu_colour::Yiq s = gpu_colour::HueToYIQ(hs, 128.0f, 30.0f);
-    const gpu_colour::Yiq b = gpu_colour::HueToYIQ(hb, 128.0f, 30.0f);
+    const Yiq s = HueToYIQ(hs, 128.0f, 30.0f);
+    const Yiq b = HueToYIQ(hb, 128.0f, 30.0f);
     skin = Unit(s.Q, -s.I);
     blue = Unit(-b.Q, b.I);
 }
 
-Chromakey_Param GreenKernelRecord(const COMPOSE_GREEN_CUDA_Param& f) {
-    Chromakey_Param p{};
-    p.nW = f.nW;
-    p.nH = f.nH;
-    p.R1 = f.R1, p.R2 = f.R2, p.G1 = f.G1, p.G2 = f.G2, p.B1 = f.B1, p.B2 = f.B2;
-    p.nBGRange1 = f.nBGRange1, p.nBGRange2 = f.nBGRange2;
-    p.nShadow1 = f.nShadow1, p.nShadow2 = f.nShadow2;
-    p.nDespillGray1 = f.nDespillGray1, p.nDespillGray2 = f.nDespillGray2;
-    p.nParamHigh = f.nParamHigh, p.nParamLow = f.nParamLow;
-    HueNormals(f.nHueSkin1, f.nHueBlue1, p.vSkinNormal, p.vBlueNormal);
-    p.vSkinDespillNormal = Turned(p.vSkinNormal, -static_cast<float>(f.nDespillHueSkin1));
-    p.vBlueDespillNormal = Turned(p.vBlueNormal, static_cast<float>(f.nDespillHueBlue1));
-    p.vGray = make_float2(0.0f, 0.0f);
-    return p;
-}
+}  // namespace gpu_colour
+
+namespace {
+
+using namespace gpu_launch;
 
 Chromakey_Blue_Param BlueKernelRecord(const COMPOSE_BLUE_CUDA_Param& f) {
     Chromakey_Blue_Param p{};

@@ -8,6 +8,20 @@
 #include <cstddef>
 #include <type_traits>
 
+ReducedSize ReducedPlateSize(int32_t nW, int32_t nH) {
+    constexpr float kLongSide = 320.0f;
+    const float w = static_cast<float>(nW), h = static_cast<float>(nH);
+    // A thin frame keeps at least one pixel across: a plate of width or
+    // height 0 would leave the plate arrays without a size.
+    auto atLeastOne = [](int32_t v) { return v < 1 ? 1 : v; };
+    if (nW >= nH) {
+        if (nW > 320) return {320, atLeastOne(static_cast<int32_t>(h / w * kLongSide))};
+    } else if (nH > 320) {
+        return {atLeastOne(static_cast<int32_t>(kLongSide / (h / w))), 320};
+    }
+    return {nW, nH};
+}
+
 namespace {
 
 using namespace gpu_launch;
@@ -124,6 +138,11 @@ bool ImagingQNVCuda::Laplacian8(uchar4* buffer, cudaArray* array, int w, int h, 
 
 bool ImagingQNVCuda::ExtractBack(uchar4* src, uchar4* dst, int w, int h, int R, int G, int B, int skinHue,
                                  int blueHue) {
+    return ExtractBack(src, dst, w, h, R, G, B, skinHue, blueHue, ConstIQSweep{});
+}
+
+bool ImagingQNVCuda::ExtractBack(uchar4* src, uchar4* dst, int w, int h, int R, int G, int B, int skinHue,
+                                 int blueHue, const ConstIQSweep& sweep) {
     Chromakey_Param p{};
     p.nW = w;
     p.nH = h;
@@ -139,7 +158,7 @@ bool ImagingQNVCuda::ExtractBack(uchar4* src, uchar4* dst, int w, int h, int R, 
                                                      static_cast<float>(B));
     float tableI[256], tableQ[256];
     gpu_colour::BuildConstIQ(static_cast<unsigned char>(R), static_cast<unsigned char>(G),
-                             static_cast<unsigned char>(B), key, tableI, tableQ);
+                             static_cast<unsigned char>(B), key, tableI, tableQ, sweep);
     return QN_CUDA_OK(cudaMemcpyToSymbol(constI, tableI, sizeof tableI)) &&
            QN_CUDA_OK(cudaMemcpyToSymbol(constQ, tableQ, sizeof tableQ)) &&
            Launch<&ExtractBack_Kernel>(Rows(w, h), src, dst, p);

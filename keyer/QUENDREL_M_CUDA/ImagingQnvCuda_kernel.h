@@ -89,3 +89,19 @@ __global__ void ExtractBack_Kernel(uchar4* pOrg, uchar4* pDst, Chromakey_Param p
 __global__ void RemoveLap_Kernel(uchar4* pOrgDst, int nW, int nH);
 __global__ void ContractBack_Kernel_Texture(uchar4* pOrgDst, int nW, int nH);
 __global__ void ExpandBack_Kernel_Texture(uchar4* pOrgDst, int nW, int nH, int nRav, int nGav, int nBav);
+
+// ---- padded device rows (the EDIUS build) ----
+// Packed host-order rows of `width` pixels to device rows of `rgba64_width`
+// pixels and back; the padding argument is not read.
+__global__ void argb4_to_bgra64_kernel(uchar4* pDstDevice, const uchar4* pSrcDevice, int height, int width,
+                                       int rgba64_width, int padding_byte);
+__global__ void bgra64_to_argb4_kernel(uchar4* pDstDevice, const uchar4* pSrcDevice, int height, int width,
+                                       int rgba64_width, int padding_byte);
+// Host rows of widthAE pixels to device rows of width64 pixels and back; only
+// the first `width` pixels of a row are copied.
+__global__ void copyrectangle_host_to_device(uchar4* pDstDevice, const uchar4* pSrcDevice, int height, int width,
+                                             int width64, int widthAE, int padding_byte);
+__global__ void copyrectangle_device_to_host(uchar4* pDstDevice, const uchar4* pSrcDevice, int height, int width,
+                                             int width64, int widthAE, int padding_byte);
+// The green key of MakeMask_Kernel_V32_mod, whose block waits at a barrier before it ends.
+__global__ void MakeMask_Kernel_V32(uchar4* pOrgDst, Chromakey_Param p);

@@ -382,3 +382,8 @@ __global__ void MakeMask_Blue_RemoveIrregular_Kernel_V32_64bit(ushort4* pOrgDst,
                                                                Chromakey_Blue_Param p) {
     BlueKey<ushort4>(pOrgDst, pBGClor, p);
 }
+
+__global__ void MakeMask_Kernel_V32(uchar4* pOrgDst, Chromakey_Param p) {
+    GreenKey<uchar4>(pOrgDst, nullptr, p);
+    __syncthreads();
+}

@@ -4,20 +4,6 @@
 #include <initializer_list>
 #include <new>
 
-ReducedSize ReducedPlateSize(int32_t nW, int32_t nH) {
-    constexpr float kLongSide = 320.0f;
-    const float w = static_cast<float>(nW), h = static_cast<float>(nH);
-    // A thin frame keeps at least one pixel across: a plate of width or
-    // height 0 would leave the plate arrays without a size.
-    auto atLeastOne = [](int32_t v) { return v < 1 ? 1 : v; };
-    if (nW >= nH) {
-        if (nW > 320) return {320, atLeastOne(static_cast<int32_t>(h / w * kLongSide))};
-    } else if (nH > 320) {
-        return {atLeastOne(static_cast<int32_t>(kLongSide / (h / w))), 320};
-    }
-    return {nW, nH};
-}
-
 namespace {
 
 std::size_t Dim(int32_t v) { return v > 0 ? static_cast<std::size_t>(v) : 0; }

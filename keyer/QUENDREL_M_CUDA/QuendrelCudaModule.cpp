@@ -8,9 +8,6 @@
 #include <cstdlib>
 #include <iterator>
 
-cudaChannelFormatDesc g_ChannelDescUchar4;
-cudaChannelFormatDesc g_ChannelDescUshort4;
-
 namespace {
 
 void** g_loggerModule = nullptr;

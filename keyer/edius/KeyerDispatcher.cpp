@@ -83,7 +83,7 @@ KeyerDispatcher::~KeyerDispatcher() {
 }
 
 KeyerDispatcher& KeyerDispatcher::Instance() {
-    static KeyerDispatcher instance;
+    static KeyerDispatcher instance(edius_gpu::DeviceLibrary());
     return instance;
 }
 

@@ -29,6 +29,7 @@ enum : std::int32_t {
     kMemoryShort = 1,    // free memory at or below 0xE000000 bytes: this frame on the CPU
     kFrontDone = 0,
     kFrontFailed = 5,
+    kFrontQueryFailed = 6,  // the device count or memory query failed
 };
 
 struct Library {
@@ -44,5 +45,7 @@ struct Library {
 
 // A machine without a GPU: no device.
 const Library& NoDevice();
+// The filter's own GPU library on the CUDA runtime.
+const Library& DeviceLibrary();
 
 }  // namespace edius_gpu

@@ -1,0 +1,120 @@
+#include "EdiusCudaFront.h"
+
+#include "EdiusQuendrelCuda.h"
+#include "GreenRecordFill.h"
+#include "KeyDriver.h"
+#include "afx_exceptions.h"
+
+namespace edius_gpu {
+
+namespace {
+
+std::int32_t Map(bool ok, std::int32_t failure) { return ok ? kFrontDone : failure; }
+
+// Runs a call and turns an escaping exception into the checks' codes: 3 for
+// the framework's out-of-memory exception, 1 for anything else.
+template <class F>
+std::int32_t Guarded(F&& call, std::int32_t& result) {
+    try {
+        result = call();
+        return 0;
+    } catch (CMemoryException* e) {
+        e->Delete();
+        return 3;
+    } catch (CException* e) {
+        e->Delete();
+        return 1;
+    } catch (...) {
+        return 1;
+    }
+}
+
+// The buffers hold all a frame of the block's size needs.
+bool Serves(const CUDA_BUFFER_Param& b, const COMPOSE_GREEN_Param& k) {
+    return b.nW == k.nW && b.nH == k.nH && b.pOrg_device && b.pOrgDst_device && b.pDst_device &&
+           b.pBGColor_device && b.pBuf_device && b.pBuf_device2;
+}
+
+COMPOSE_GREEN_CUDA_Param GreenRecord(const COMPOSE_GREEN_Param& k, const CUDA_BUFFER_Param& b,
+                                     const std::int32_t nNextLine[2]) {
+    COMPOSE_GREEN_CUDA_Param r{};
+    r.nW = b.nW;
+    r.nH = b.nH;
+    r.nNextLineIn = nNextLine[0];
+    r.nNextLineOut = nNextLine[1];
+    r.pOrg_device = static_cast<unsigned char*>(b.pOrg_device);
+    r.pOrgDst_device = static_cast<unsigned char*>(b.pOrgDst_device);
+    r.pDst_device = static_cast<unsigned char*>(b.pDst_device);
+    r.pBGColor_device = static_cast<unsigned char*>(b.pBGColor_device);
+    r.pBuf_device = b.pBuf_device;
+    r.pBuf_device2 = b.pBuf_device2;
+    GreenSettingsFromBlock(r, k);
+    return r;
+}
+
+}  // namespace
+
+std::int32_t GetCudaDeviceCount(std::int32_t* count) {
+    return Map(g_QuendrelCuda.getCudaDeviceCount(count), kFrontQueryFailed);
+}
+std::int32_t GetCudaMemoryInfo(std::size_t* freeBytes, std::size_t* totalBytes) {
+    return Map(g_QuendrelCuda.getCudaMemoryInfo(freeBytes, totalBytes), kFrontQueryFailed);
+}
+std::int32_t InitializeCuda(CUDA_BUFFER_Param* b) { return Map(b && g_QuendrelCuda.InitializeCuda(b), kFrontFailed); }
+std::int32_t FinalizeCuda(CUDA_BUFFER_Param* b) { return Map(b && g_QuendrelCuda.FinalizeCuda(b), kFrontFailed); }
+std::int32_t MakeMask32bit_Green_v32(COMPOSE_GREEN_CUDA_Param* p, void* context) {
+    return Map(g_QuendrelCuda.MakeMask32bitGreen(p, context, false), kFrontFailed);
+}
+std::int32_t MakeMask32bitRevIrr_Green_v32(COMPOSE_GREEN_CUDA_Param* p, void* context) {
+    return Map(g_QuendrelCuda.MakeMask32bitGreen(p, context, true), kFrontFailed);
+}
+
+std::int32_t IsCudaReady(std::int32_t* status) {
+    *status = 4;
+    std::int32_t count = 0, front = 0;
+    if (const std::int32_t e = Guarded([&] { return GetCudaDeviceCount(&count); }, front)) return e;
+    if (front == kFrontQueryFailed) {
+        *status = 2;
+        return 0;
+    }
+    if (front != kFrontDone || count < 0) return 1;
+    *status = count == 0 ? 2 : kReady;
+    return 0;
+}
+
+std::int32_t IsCudaGlobalMemorySufficient(std::int32_t* status) {
+    *status = 2;
+    std::int32_t count = 0, front = 0;
+    if (const std::int32_t e = Guarded([&] { return GetCudaDeviceCount(&count); }, front)) return e;
+    if (front != kFrontDone || count <= 0) return 1;
+    std::size_t freeBytes = 0, totalBytes = 0;
+    if (const std::int32_t e = Guarded([&] { return GetCudaMemoryInfo(&freeBytes, &totalBytes); }, front)) return e;
+    if (front != kFrontDone || totalBytes == 0) return 1;
+    // Exactly the threshold is not enough.
+    *status = freeBytes <= kCudaFreeMemory ? kMemoryShort : kMemoryEnough;
+    return 0;
+}
+
+std::int32_t QUENDREL_MakeMaskGreenBack32bit_for_CUDA(COMPOSE_GREEN_Param* pParam, std::int32_t nNextLine[2],
+                                                     std::int32_t /*nReserved*/, CUDA_BUFFER_Param* pBuffers,
+                                                     double* pContext) {
+    std::int32_t result = MakeMask_Failed;
+    const std::int32_t e = Guarded(
+        [&]() -> std::int32_t {
+            if (!pParam || !pParam->pOrg || !pParam->pDst || !GreenParamInRange(*pParam)) return MakeMask_InvalidParam;
+            if (!pBuffers || !nNextLine || !Serves(*pBuffers, *pParam)) return kFrontFailed;
+            COMPOSE_GREEN_CUDA_Param r = GreenRecord(*pParam, *pBuffers, nNextLine);
+            return r.bDeleteIrregular ? MakeMask32bitRevIrr_Green_v32(&r, pContext)
+                                      : MakeMask32bit_Green_v32(&r, pContext);
+        },
+        result);
+    return e ? e : result;
+}
+
+const Library& DeviceLibrary() {
+    static const Library library{&IsCudaReady, &IsCudaGlobalMemorySufficient, &InitializeCuda, &FinalizeCuda,
+                                 &QUENDREL_MakeMaskGreenBack32bit_for_CUDA};
+    return library;
+}
+
+}  // namespace edius_gpu
