@@ -128,6 +128,18 @@ void AeCustomUi::ClearDrawing() {
     released_.clear();
 }
 
+void AeCustomUi::Render(RgbaCanvas& canvas, double pen) const {
+    auto byte = [](float c) { return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); };
+    for (const Paint& p : paints_) {
+        const uint8_t colour[4] = {byte(p.colour.red), byte(p.colour.green), byte(p.colour.blue), byte(p.colour.alpha)};
+        canvas.FillRect(p.left, p.top, p.width, p.height, colour);
+    }
+    for (const auto& stroke : strokes_)
+        for (size_t i = 1; i < stroke.size(); ++i)
+            if (!stroke[i].move)
+                canvas.StrokeSegment(stroke[i - 1].x, stroke[i - 1].y, stroke[i].x, stroke[i].y, pen, kStrokeColour);
+}
+
 PF_EventExtra AeCustomUi::Click(PF_WindowType window, A_long area, A_long index, PF_Rect frame, PF_Point point) {
     PF_EventExtra e = Draw(window, area, index, frame);
     e.e_type = PF_Event_DO_CLICK;

@@ -9,6 +9,7 @@
 #pragma once
 #include "AEGP_Suites.h"
 #include "AeHost.h"
+#include "AeRaster.h"
 
 #include <cstdint>
 #include <vector>
@@ -49,6 +50,12 @@ public:
     const std::vector<std::vector<PathPoint>>& Paths() const { return released_; }
     int LivePaths() const { return static_cast<int>(paths_.size()); }
     void ClearDrawing();
+    // The host's colour for the paths an effect strokes over its windows.
+    static constexpr uint8_t kStrokeColour[4] = {255, 230, 60, 255};
+    // What was drawn, over a picture of the window: every painted rectangle in
+    // its colour, then every stroked path in the stroke colour with a pen
+    // `pen` window pixels wide.
+    void Render(RgbaCanvas& canvas, double pen = 1) const;
 
     // ---- faults ----
     void FailDrawingReference(PF_Err code) { fail_reference_ = code; }

@@ -1,5 +1,7 @@
 #include "AeMaskExport.h"
 
+#include "AeRaster.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -37,27 +39,6 @@ const AeEffectServices::Outline& OutlineAt(const AeEffectServices::Mask& m, cons
     return at->outline;
 }
 
-void Plot(std::vector<uint8_t>& rgba, int w, int h, int x, int y, const uint8_t c[4]) {
-    if (x < 0 || y < 0 || x >= w || y >= h) return;
-    uint8_t* p = &rgba[(static_cast<size_t>(y) * w + x) * 4];
-    for (int k = 0; k < 4; ++k) p[k] = c[k];
-}
-
-// A line of whole pixels from (x0, y0) to (x1, y1).
-void Line(std::vector<uint8_t>& rgba, int w, int h, double fx0, double fy0, double fx1, double fy1,
-          const uint8_t c[4]) {
-    int x0 = static_cast<int>(std::lround(fx0)), y0 = static_cast<int>(std::lround(fy0));
-    const int x1 = static_cast<int>(std::lround(fx1)), y1 = static_cast<int>(std::lround(fy1));
-    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    int err = dx + dy;
-    for (int guard = 0; guard < 1 << 20; ++guard) {
-        Plot(rgba, w, h, x0, y0, c);
-        if (x0 == x1 && y0 == y1) break;
-        const int e2 = 2 * err;
-        if (e2 >= dy) err += dy, x0 += sx;
-        if (e2 <= dx) err += dx, y0 += sy;
-    }
-}
 }  // namespace
 
 std::string MasksAsJson(const AeEffectServices& services) {
@@ -85,16 +66,33 @@ std::string MasksAsJson(const AeEffectServices& services) {
 }
 
 void DrawMaskOutlines(const AeEffectServices& services, const A_Time& time, std::vector<uint8_t>& rgba, int width,
-                      int height) {
-    if (rgba.size() < static_cast<size_t>(width) * height * 4) return;
+                      int height, double pen) {
+    if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4) return;
     static const uint8_t kSheet[4] = {255, 220, 0, 255}, kObject[4] = {255, 0, 200, 255};
+    RgbaCanvas canvas{rgba, width, height};
     for (const auto& m : services.Masks()) {
         const auto& v = OutlineAt(*m, time).vertices;
         const uint8_t* c = m->mode == AEGP_MaskMode_NONE ? kSheet : kObject;
-        for (size_t i = 0; i + 1 < v.size() + 1 && v.size() > 1; ++i) {
+        for (size_t i = 0; v.size() > 1 && i < v.size(); ++i) {
             const AEGP_MaskVertex& a = v[i];
             const AEGP_MaskVertex& b = v[(i + 1) % v.size()];
-            Line(rgba, width, height, a.x, a.y, b.x, b.y, c);
+            canvas.StrokeSegment(a.x, a.y, b.x, b.y, pen, c);
         }
+    }
+}
+
+void FillMaskCoverage(const AeEffectServices& services, const A_Time& time, std::vector<uint8_t>& rgba, int width,
+                      int height) {
+    if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4) return;
+    RgbaCanvas canvas{rgba, width, height};
+    bool added = false;
+    for (const auto& m : services.Masks())
+        added |= m->mode == AEGP_MaskMode_ADD && OutlineAt(*m, time).vertices.size() >= 3;
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = added ? 0 : 255;
+    for (const auto& m : services.Masks()) {
+        if (m->mode != AEGP_MaskMode_ADD) continue;
+        std::vector<double> xs, ys;
+        for (const AEGP_MaskVertex& v : OutlineAt(*m, time).vertices) xs.push_back(v.x), ys.push_back(v.y);
+        canvas.FillPolygonAlpha(xs, ys, 255);
     }
 }

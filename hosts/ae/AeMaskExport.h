@@ -12,7 +12,12 @@
 std::string MasksAsJson(const AeEffectServices& services);
 
 // Draws the outline of every mask at `time` (its keyframe there, or the value
-// it holds) into packed R, G, B, A rows: the sheet mask (mode None) in one
-// colour, the others in another. Points outside the picture are clipped.
+// it holds) into packed R, G, B, A rows with a pen `pen` pixels wide: the
+// sheet mask (mode None) in one colour, the others in another, opaque.
 void DrawMaskOutlines(const AeEffectServices& services, const A_Time& time, std::vector<uint8_t>& rgba, int width,
+                      int height, double pen = 1);
+// Sets the alpha of packed R, G, B, A rows to what the masks at `time` keep
+// of the layer: 255 inside any mask of mode Add, 0 elsewhere; 255 everywhere
+// when there is no such mask.
+void FillMaskCoverage(const AeEffectServices& services, const A_Time& time, std::vector<uint8_t>& rgba, int width,
                       int height);

@@ -2,6 +2,8 @@
 //   overview --out FILE [--height H] --case LABEL SOURCE RESULT [--case ...]
 // One row a case: its label, the source, the result over a checkerboard and
 // the result's matte (alpha as grey), side by side, each scaled to H pixels high.
+// A result with no transparency anywhere has no matte to show: its matte
+// column says so instead of showing a white box.
 #include "PngImage.h"
 
 #include <algorithm>
@@ -101,6 +103,12 @@ void Draw(Canvas& c, const PngImage& img, int x0, int y0, int tw, int th, Show s
     }
 }
 
+bool Opaque(const PngImage& img) {
+    for (std::size_t i = 3; i < img.rgba.size(); i += 4)
+        if (img.rgba[i] != img.Max()) return false;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,7 +142,7 @@ int main(int argc, char** argv) {
     }
     struct Row {
         PngImage source, result;
-        int width;
+        int sourceWidth, resultWidth;  // each at its own shape, `height` high
     };
     std::vector<Row> rows;
     int widest = 0;
@@ -145,8 +153,9 @@ int main(int argc, char** argv) {
             std::cerr << "overview: " << error << "\n";
             return 1;
         }
-        r.width = std::max(1, r.source.width * height / std::max(r.source.height, 1));
-        widest = std::max(widest, r.width);
+        r.sourceWidth = std::max(1, r.source.width * height / std::max(r.source.height, 1));
+        r.resultWidth = std::max(1, r.result.width * height / std::max(r.result.height, 1));
+        widest = std::max({widest, r.sourceWidth, r.resultWidth});
         rows.push_back(std::move(r));
     }
     const int pad = 8, labelH = 7 * 2 + 2 * pad, titleH = 7 * 2 + 2 * pad;
@@ -159,9 +168,12 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         canvas.Text(pad, y + pad, cases[i].label, 2);
         y += labelH;
-        Draw(canvas, rows[i].source, pad, y, rows[i].width, height, Show::Source);
-        Draw(canvas, rows[i].result, pad + widest + pad, y, rows[i].width, height, Show::OverChecker);
-        Draw(canvas, rows[i].result, pad + 2 * (widest + pad), y, rows[i].width, height, Show::Matte);
+        Draw(canvas, rows[i].source, pad, y, rows[i].sourceWidth, height, Show::Source);
+        Draw(canvas, rows[i].result, pad + widest + pad, y, rows[i].resultWidth, height, Show::OverChecker);
+        if (Opaque(rows[i].result))
+            canvas.Text(pad + 2 * (widest + pad) + pad, y + height / 2 - 7, "opaque - no matte", 2);
+        else
+            Draw(canvas, rows[i].result, pad + 2 * (widest + pad), y, rows[i].resultWidth, height, Show::Matte);
         y += height + pad;
     }
     PngImage img;

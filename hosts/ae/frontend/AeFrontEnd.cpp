@@ -1,5 +1,6 @@
 #include "AeFrontEnd.h"
 
+#include "AeCustomUi.h"
 #include "AeEffectServices.h"
 #include "AeMaskExport.h"
 #include "KeyerGlobalData.h"
@@ -30,6 +31,8 @@ const char* kUsage =
     "  --in PICTURE         input PNG (8 or 16 bits, with or without alpha) or sequence pattern\n"
     "  --out PICTURE        output PNG or sequence pattern (folders are made)\n"
     "  --app ae|premiere    the host to play (default ae)\n"
+    "  --host-version M.N   the effect API version the host reports (default 13.28); the\n"
+    "                       outline preview is drawn by hosts before 13.11\n"
     "  --gpu none|emulated  no GPU (default), or the emulated CUDA device switched on\n"
     "  --depth 8|16         bits a channel of the frames (default: the input's)\n"
     "  --locale en|ja       the system locale the plug-in sees (default en)\n"
@@ -41,6 +44,9 @@ const char* kUsage =
     "                       (Current Frame at the first frame, or Auto Keyframes over the\n"
     "                       frames) and write each frame with the masks' outlines to --out\n"
     "  --masks-json FILE    with --make-masks: the layer's masks and keyframes as JSON\n"
+    "  --ui-png FILE        what the effect draws in the composition window, over the\n"
+    "                       last frame (the first with --make-masks), and below it its\n"
+    "                       custom controls in the effect controls; --out may then be left out\n"
     "  --help               this text\n"
     "Each frame prints one line; at exit live handles, device memory and checkouts are\n"
     "audited, and any left makes the exit code 1.\n";
@@ -55,6 +61,8 @@ struct Options {
     bool listParams = false;
     bool help = false;
     std::string makeMasks, masksJson;  // mask making instead of rendering
+    std::string uiPng;                 // the effect's custom user interface as a picture
+    A_short versionMajor = 0, versionMinor = 0;  // 0: the host's own
 };
 
 bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string* error) {
@@ -79,6 +87,17 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string* er
                 return *error = "--make-masks takes current or auto, not '" + o.makeMasks + "'", false;
         } else if (a == "--masks-json") {
             if (!value(o.masksJson)) return false;
+        } else if (a == "--ui-png") {
+            if (!value(o.uiPng)) return false;
+        } else if (a == "--host-version") {
+            if (!value(v)) return false;
+            int major = 0, minor = 0;
+            char tail = 0;
+            if (std::sscanf(v.c_str(), "%d.%d%c", &major, &minor, &tail) != 2 || major < 1 || major > 99 || minor < 0 ||
+                minor > 99)
+                return *error = "--host-version takes MAJOR.MINOR, e.g. 13.8, not '" + v + "'", false;
+            o.versionMajor = static_cast<A_short>(major);
+            o.versionMinor = static_cast<A_short>(minor);
         } else if (a == "--plugin") {
             if (!value(o.plugin)) return false;
         } else if (a == "--in") {
@@ -115,7 +134,8 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string* er
     }
     if (o.help) return true;
     if (o.plugin.empty()) return *error = "--plugin is required", false;
-    if (!o.listParams && (o.in.empty() || o.out.empty())) return *error = "--in and --out are required", false;
+    if (!o.listParams && (o.in.empty() || (o.out.empty() && o.uiPng.empty())))
+        return *error = "--in and --out are required (--out may be left out with --ui-png)", false;
     return true;
 }
 
@@ -141,20 +161,22 @@ bool FormatFrame(const std::string& pattern, int n, std::string& out, std::strin
 
 // Input and output names of every frame: the one picture, or the sequence's
 // numbers from the first that exists (0 or 1) while files follow.
+// With no --out, every output name is empty (nothing is written).
 bool ListFrames(const Options& o, std::vector<std::pair<std::string, std::string>>& frames, std::string* error) {
     if (!IsPattern(o.in)) {
         if (IsPattern(o.out)) return *error = "--out is a sequence but --in is one picture", false;
         frames.push_back({o.in, o.out});
         return true;
     }
-    if (!IsPattern(o.out)) return *error = "--in is a sequence, so --out must be one too (e.g. out_%04d.png)", false;
+    if (!o.out.empty() && !IsPattern(o.out))
+        return *error = "--in is a sequence, so --out must be one too (e.g. out_%04d.png)", false;
     std::string name;
     int first = 0;
     if (!FormatFrame(o.in, 0, name, error)) return false;
     if (!std::filesystem::exists(name)) first = 1;
     for (int n = first;; ++n) {
         std::string in, out;
-        if (!FormatFrame(o.in, n, in, error) || !FormatFrame(o.out, n, out, error)) return false;
+        if (!FormatFrame(o.in, n, in, error) || (!o.out.empty() && !FormatFrame(o.out, n, out, error))) return false;
         if (!std::filesystem::exists(in)) break;
         frames.push_back({in, out});
     }
@@ -283,6 +305,8 @@ public:
         if (!plugin) return Fail(error, 1);
         effect_ = std::make_unique<AeEffectHost>(std::move(plugin), o_.app);
         AeEffectHost& e = *effect_;
+        if (o_.versionMajor) e.Host().InData().version = {o_.versionMajor, o_.versionMinor};
+        if (!o_.uiPng.empty()) ui_ = std::make_unique<AeCustomUi>(e.Host());
         // What an effect may ask of the project: its flags, parameter streams, layer masks.
         services_ = std::make_unique<AeEffectServices>(e.Host(), e.Params());
 
@@ -306,6 +330,7 @@ public:
             err_ << "aehost: resources left at exit\n";
             code = 1;
         }
+        ui_.reset();
         services_.reset();
         effect_.reset();
         qn_cuda::ResetDevice();
@@ -392,13 +417,75 @@ private:
                     how += ", " + std::to_string(launches) + (launches == 1 ? " launch" : " launches");
                 }
             }
-            std::filesystem::path outPath(frames[n].second);
-            if (outPath.has_parent_path()) std::filesystem::create_directories(outPath.parent_path());
-            if (!WritePng(frames[n].second, FromWorld(output), &error)) return Fail(error, 1);
-            out_ << "frame " << n + 1 << "/" << frames.size() << " " << frames[n].first << " -> " << frames[n].second
-                 << ": " << how << ", " << depth << "-bit, " << std::fixed << std::setprecision(1) << ms << " ms\n"
+            const PngImage picture = FromWorld(output);
+            if (!Write(frames[n].second, picture)) return 1;
+            out_ << "frame " << n + 1 << "/" << frames.size() << " " << frames[n].first << " -> "
+                 << (frames[n].second.empty() ? "(not written)" : frames[n].second) << ": " << how << ", " << depth
+                 << "-bit, " << std::fixed << std::setprecision(1) << ms << " ms\n"
                  << std::defaultfloat;
+            if (n + 1 == frames.size() && ui_) {
+                // The windows show the layer at this time: the frame just rendered.
+                PF_ParamDef layer = e.Params().At(kLayerParam);
+                layer.u.ld = input.World();
+                e.Params().SetKey(kLayerParam, static_cast<A_long>(n), layer);
+                return DrawUi(picture, static_cast<A_long>(n));
+            }
         }
+        return 0;
+    }
+
+    // Writes a picture, making its folder; an empty name writes nothing.
+    bool Write(const std::string& path, const PngImage& picture) {
+        if (path.empty()) return true;
+        std::string error;
+        const std::filesystem::path p(path);
+        if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+        if (!WritePng(path, picture, &error)) return Fail(error, 1), false;
+        return true;
+    }
+
+    // The effect's custom user interface drawn as the host would at `time`:
+    // the composition window over `frame` (the layer at its top-left corner,
+    // zoom 1), and below it each custom control of the effect controls that
+    // draws anything, on the panel's grey. Written to --ui-png.
+    int DrawUi(const PngImage& frame, A_long time) {
+        AeEffectHost& e = *effect_;
+        PngImage shown = frame.AtDepth(8);
+        shown.hadAlpha = true;
+        std::vector<uint8_t> rgba(shown.rgba.begin(), shown.rgba.end());
+        const int width = shown.width;
+        int height = shown.height;
+        if (services_->UiRegistrations() > 0) {
+            e.Host().InData().current_time = time;
+            ui_->ClearDrawing();
+            PF_EventExtra draw = ui_->Draw(PF_Window_COMP);
+            if (!Check(e.Command(PF_Cmd_EVENT, e.Params().Array(time), nullptr, &draw), "drawing the composition window"))
+                return 1;
+            RgbaCanvas canvas{rgba, width, height};
+            ui_->Render(canvas, RgbaCanvas::PenFor(width, height));
+            constexpr int kMargin = 4;
+            for (A_long i = 1; i < e.DeclaredCount(); ++i) {
+                const PF_ParamDef& d = e.Declared(i);
+                if (!(d.ui_flags & PF_PUI_CONTROL) || d.ui_width <= 0 || d.ui_height <= 0) continue;
+                const PF_Rect area{kMargin, kMargin, kMargin + d.ui_width, kMargin + d.ui_height};
+                ui_->ClearDrawing();
+                draw = ui_->Draw(PF_Window_EFFECT, PF_EA_CONTROL, i, area);
+                if (!Check(e.Command(PF_Cmd_EVENT, e.Params().Array(time), nullptr, &draw), "drawing the effect controls"))
+                    return 1;
+                if (ui_->Paints().empty() && ui_->Strokes().empty()) continue;
+                const int bandHeight = d.ui_height + 2 * kMargin;
+                std::vector<uint8_t> band(static_cast<std::size_t>(width) * bandHeight * 4, 255);
+                for (std::size_t k = 0; k < band.size(); k += 4) band[k] = band[k + 1] = band[k + 2] = 50;
+                RgbaCanvas strip{band, width, bandHeight};
+                ui_->Render(strip);
+                rgba.insert(rgba.end(), band.begin(), band.end());
+                height += bandHeight;
+            }
+        }
+        shown.height = height;
+        shown.rgba.assign(rgba.begin(), rgba.end());
+        if (!Write(o_.uiPng, shown)) return 1;
+        out_ << "user interface at frame " << time + 1 << " -> " << o_.uiPng << "\n";
         return 0;
     }
 
@@ -445,20 +532,21 @@ private:
         }
         for (std::size_t n = 0; n < frames.size(); ++n) {
             // The source at 8 bits with the outlines of the masks at its time.
+            // What the masks keep of the frame, and their outlines drawn over it.
+            if (frames[n].second.empty()) continue;
             PngImage overlay = pictures[n].AtDepth(8);
             std::vector<uint8_t> rgba(overlay.rgba.begin(), overlay.rgba.end());
-            for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
-            DrawMaskOutlines(*services_, A_Time{static_cast<A_long>(n), in.time_scale}, rgba, overlay.width,
-                             overlay.height);
+            const A_Time time{static_cast<A_long>(n), in.time_scale};
+            FillMaskCoverage(*services_, time, rgba, overlay.width, overlay.height);
+            DrawMaskOutlines(*services_, time, rgba, overlay.width, overlay.height,
+                             RgbaCanvas::PenFor(overlay.width, overlay.height));
             overlay.hadAlpha = true;
             overlay.rgba.assign(rgba.begin(), rgba.end());
-            std::filesystem::path outPath(frames[n].second);
-            if (outPath.has_parent_path()) std::filesystem::create_directories(outPath.parent_path());
-            if (!WritePng(frames[n].second, overlay, &error)) return Fail(error, 1);
+            if (!Write(frames[n].second, overlay)) return 1;
             out_ << "frame " << n + 1 << "/" << frames.size() << " " << frames[n].first << " -> " << frames[n].second
                  << ": mask outlines\n";
         }
-        return 0;
+        return ui_ ? DrawUi(pictures.front(), 0) : 0;
     }
     static constexpr A_long kLayerParam = 0;
 
@@ -467,6 +555,7 @@ private:
     std::ostream& err_;
     std::unique_ptr<AeEffectHost> effect_;
     std::unique_ptr<AeEffectServices> services_;
+    std::unique_ptr<AeCustomUi> ui_;
     std::size_t shown_ = 0, boxes_ = 0;
 };
 

@@ -1,11 +1,13 @@
 // The effect host's front end (aehost) over Mortavine: Auto Clip mattes of
 // pictures and sequences, and a Make Mask run written as JSON and outlines.
+#include "AeCustomUi.h"
 #include "AeFrontEnd.h"
 #include "PngImage.h"
 #include "TestFrames.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -77,7 +79,7 @@ TEST_F(MortavineFrontEnd, AutoClipMattesOfASequence) {
 TEST_F(MortavineFrontEnd, MakeMaskRunAsJsonAndOutlines) {
     const std::string in = Sheet("sheet.png"), json = (dir_ / "masks.json").string();
     ASSERT_EQ(Run({"--set", "Select=Mask Maker", "--set", "Mask Maker/Key Color=#46AF5F", "--set",
-                   "Mask Maker/Block Size (pixel)=4", "--make-masks", "current", "--masks-json", json, "--in", in,
+                   "Mask Maker/Block Size (pixel)=4", "--set", "Mask Maker/Expand Mask (pixel)=0", "--make-masks", "current", "--masks-json", json, "--in", in,
                    "--out", (dir_ / "outlines.png").string()}),
               0)
         << err_.str();
@@ -86,10 +88,48 @@ TEST_F(MortavineFrontEnd, MakeMaskRunAsJsonAndOutlines) {
     const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("\"name\":\"Mortavine - BG Mask\",\"mode\":\"none\""), std::string::npos);
     EXPECT_NE(text.find("\"name\":\"Mortavine - Object Mask 1\",\"mode\":\"add\""), std::string::npos);
-    EXPECT_TRUE(fs::exists(dir_ / "outlines.png"));
+    // What the object masks keep is opaque, the sheet around them clear.
+    PngImage overlay;
+    std::string error;
+    ASSERT_TRUE(ReadPng((dir_ / "outlines.png").string(), overlay, &error)) << error;
+    EXPECT_EQ(overlay.At(kW * 36 / 100, kH * 55 / 100)[3], 255);
+    EXPECT_EQ(overlay.At(kW / 2, 3)[3], 0);
 
     EXPECT_EQ(Run({"--make-masks", "sideways", "--in", in, "--out", "x.png"}), 2);
     EXPECT_NE(err_.str().find("--make-masks takes current or auto"), std::string::npos);
+}
+
+// The custom user interface as a picture: the preview an older host shows
+// over the rendered frame, and the effect's button below it.
+TEST_F(MortavineFrontEnd, UserInterfaceAsAPicture) {
+    const std::string in = Sheet("sheet.png"), ui = (dir_ / "ui.png").string();
+    const std::vector<std::string> maskMaker{"--set", "Select=Mask Maker", "--set", "Mask Maker/Key Color=#46AF5F",
+                                             "--set", "Mask Maker/Block Size (pixel)=4", "--in", in, "--ui-png", ui};
+    std::vector<std::string> args = maskMaker;
+    args.insert(args.end(), {"--host-version", "13.10"});
+    ASSERT_EQ(Run(args), 0) << err_.str();
+    EXPECT_NE(out_.str().find("(not written)"), std::string::npos) << out_.str();
+    PngImage img;
+    std::string error;
+    ASSERT_TRUE(ReadPng(ui, img, &error)) << error;
+    EXPECT_EQ(img.width, kW);
+    EXPECT_EQ(img.height, kH + 20 + 8);  // the 115 x 20 button on the panel, 4 pixels round it
+    auto stroked = [&](int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < kW; ++x)
+                n += std::equal(AeCustomUi::kStrokeColour, AeCustomUi::kStrokeColour + 3, img.At(x, y));
+        return n;
+    };
+    EXPECT_GT(stroked(0, kH), 40);
+
+    // A current host draws no preview: the frame is left as it was rendered.
+    ASSERT_EQ(Run(maskMaker), 0) << err_.str();
+    ASSERT_TRUE(ReadPng(ui, img, &error)) << error;
+    EXPECT_EQ(stroked(0, kH), 0);
+
+    EXPECT_EQ(Run({"--host-version", "13", "--in", in, "--ui-png", ui}), 2);
+    EXPECT_NE(err_.str().find("--host-version takes MAJOR.MINOR"), std::string::npos) << err_.str();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "MatteParams.h"
 #include "MortavineFixture.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -170,6 +171,47 @@ TEST(MortavineUi, MaskMakerPreviewIsJudgedOnceAndShowsTheOutlines) {
     const size_t made = u.m.effect.Host().HandlesMade();
     ASSERT_EQ(u.Send(draw), 0);
     EXPECT_EQ(u.m.effect.Host().HandlesMade(), made);
+}
+
+// What the host recorded, drawn for people: the button's pixels where the
+// control frame puts them, the preview's outlines in the host's stroke colour.
+TEST(MortavineUi, TheRecordedDrawingRendersAsAPicture) {
+    Ui u;
+    u.m.SetVersion(13, 9);
+    Settings(u.m, kSelectMaskMaker);
+    u.m.SetPopup(kParamMmView, 1);
+    PF_EventExtra button = u.ui.Draw(PF_Window_EFFECT, PF_EA_CONTROL, 25, kFrame);
+    ASSERT_EQ(u.Send(button), 0);
+    std::vector<uint8_t> panel(130 * 45 * 4, 0);
+    RgbaCanvas strip{panel, 130, 45};
+    u.ui.Render(strip);
+    const uint8_t* normal = u.m.Seq().buttons.pNormalImage[0];
+    for (int k : {0, 115 * 10 + 57, 115 * 20 - 1}) {
+        const int x = k % 115, y = k / 115;
+        const uint8_t* p = &panel[((20 + y) * 130 + 10 + x) * 4];
+        EXPECT_EQ(p[0], normal[2 + k * 3]) << k;
+        EXPECT_EQ(p[2], normal[2 + k * 3 + 2]) << k;
+    }
+    EXPECT_EQ(panel[(19 * 130 + 9) * 4], 0);  // outside the frame
+
+    AeWorld layer(AeWorld::Format::Argb32, 64, 48);
+    Paint(layer);
+    u.m.effect.Params().At(kParamLayer).u.ld = layer.World();
+    u.ui.ClearDrawing();
+    PF_EventExtra draw = u.ui.Draw(PF_Window_COMP);
+    ASSERT_EQ(u.Send(draw), 0);
+    std::vector<uint8_t> window(64 * 48 * 4, 0);
+    RgbaCanvas comp{window, 64, 48};
+    u.ui.Render(comp);
+    auto stroked = [&](int x, int y) {
+        return std::equal(AeCustomUi::kStrokeColour, AeCustomUi::kStrokeColour + 4, &window[(y * 64 + x) * 4]);
+    };
+    int outline = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) outline += stroked(x, y);
+    EXPECT_GT(outline, 40);          // round the object
+    EXPECT_FALSE(stroked(28, 24));  // not inside it
+    EXPECT_FALSE(stroked(2, 40));   // nor on the sheet (its rectangle lies just outside the window)
 }
 
 TEST(MortavineUi, NoPreviewOnNewHostsOrWithTheEffectOffAndNoStrokesInPremiere) {
