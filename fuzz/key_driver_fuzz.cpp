@@ -10,6 +10,7 @@
 #include "AeHost.h"
 #include "BlueKeyDriver.h"
 #include "FuzzCheck.h"
+#include "KeyBlocks.h"
 #include "KeyDriver.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -21,37 +22,6 @@
 
 namespace {
 
-template <class Block>
-Block GreenBase(int scale) {
-    Block p{};
-    p.R1 = p.R2 = static_cast<decltype(p.R1)>(40 * scale);
-    p.G1 = p.G2 = static_cast<decltype(p.G1)>(200 * scale);
-    p.B1 = p.B2 = static_cast<decltype(p.B1)>(60 * scale);
-    p.nBGRange1 = p.nBGRange2 = 10;
-    p.nShadow1 = p.nShadow2 = 70;
-    p.nHueSkin1 = p.nHueSkin2 = 150;
-    p.nHueBlue1 = p.nHueBlue2 = 290;
-    p.nDespillGray1 = p.nDespillGray2 = 20;
-    p.nDespillHueSkin1 = p.nDespillHueSkin2 = 10;
-    p.nDespillHueBlue1 = p.nDespillHueBlue2 = 10;
-    return p;
-}
-
-template <class Block>
-Block BlueBase(int scale) {
-    Block p{};
-    p.R1 = static_cast<decltype(p.R1)>(30 * scale);
-    p.G1 = static_cast<decltype(p.G1)>(60 * scale);
-    p.B1 = static_cast<decltype(p.B1)>(200 * scale);
-    p.nBackRange = 10;
-    p.nSpillSkin = 50;
-    p.nSpillWhite = 50;
-    p.nSpillBlack = 20;
-    p.nDespill = 30;
-    p.nBackShadow = 70;
-    return p;
-}
-
 enum class Fault { None, NthNewHandle, NthLock, MemoryLimit, NoHandleSuite, NoSuites, NoInData, kCount };
 
 template <class T, class Block, class Drive, class InRange>
@@ -62,14 +32,7 @@ void KeyOnce(FuzzedDataProvider& in, Block p, Drive drive, InRange inRange) {
         w = in.ConsumeIntegralInRange(0, 700);
         h = in.ConsumeIntegralInRange(0, 3);
     }
-    // A few bytes of the block after its pointers set to anything.
-    auto* fields = reinterpret_cast<unsigned char*>(&p) + key_layout::kPtrs;
-    const size_t fieldBytes = sizeof(Block) - key_layout::kPtrs;
-    for (int edits = in.ConsumeIntegralInRange(0, 4); edits > 0; --edits)
-        fields[in.ConsumeIntegralInRange<size_t>(0, fieldBytes - 1)] = in.ConsumeIntegral<uint8_t>();
-    // Every contraction pass runs the same code as the first: a few show it
-    // all, and thousands would only slow the search down.
-    p.nContractMask = static_cast<uint16_t>(p.nContractMask % 4);
+    qnfuzz::EditBlock(in, p);
     p.nW = static_cast<uint16_t>(w);  // the buffers below are of this size
     p.nH = static_cast<uint16_t>(h);
     COMPOSE_Options options{in.ConsumeIntegralInRange(0, 2) == 0 ? 1 : 0};
@@ -127,22 +90,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     switch (in.ConsumeIntegralInRange(0, 3)) {
     case 0:
-        KeyOnce<uint8_t>(in, GreenBase<COMPOSE_GREEN_Param>(1),
+        KeyOnce<uint8_t>(in, qnfuzz::GreenBase<COMPOSE_GREEN_Param>(1),
                          [](COMPOSE_GREEN_Param* p, COMPOSE_Options* o) { return QUENDREL_MakeMaskGreenBack32bit(p, o, 0); },
                          [](const COMPOSE_GREEN_Param& p) { return GreenParamInRange(p); });
         break;
     case 1:
-        KeyOnce<uint16_t>(in, GreenBase<COMPOSE_GREEN_Param64>(257),
+        KeyOnce<uint16_t>(in, qnfuzz::GreenBase<COMPOSE_GREEN_Param64>(257),
                           [](COMPOSE_GREEN_Param64* p, COMPOSE_Options* o) { return QUENDREL_MakeMaskGreenBack32bit(p, o, 0); },
                           [](const COMPOSE_GREEN_Param64& p) { return GreenParamInRange(p); });
         break;
     case 2:
-        KeyOnce<uint8_t>(in, BlueBase<COMPOSE_BLUE_Param>(1),
+        KeyOnce<uint8_t>(in, qnfuzz::BlueBase<COMPOSE_BLUE_Param>(1),
                          [](COMPOSE_BLUE_Param* p, COMPOSE_Options* o) { return QUENDREL_MakeMaskBlueBack32bit(p, o, 0); },
                          [](const COMPOSE_BLUE_Param& p) { return BlueParamInRange(p); });
         break;
     default:
-        KeyOnce<uint16_t>(in, BlueBase<COMPOSE_BLUE_Param64>(257),
+        KeyOnce<uint16_t>(in, qnfuzz::BlueBase<COMPOSE_BLUE_Param64>(257),
                           [](COMPOSE_BLUE_Param64* p, COMPOSE_Options* o) { return QUENDREL_MakeMaskBlueBack32bit(p, o, 0); },
                           [](const COMPOSE_BLUE_Param64& p) { return BlueParamInRange(p); });
         break;

@@ -29,10 +29,9 @@ std::string ReadAll(const fs::path& file) {
 
 // Every key and value of one view, read through the registry calls, one line
 // each in the order the calls give them.
-void Dump(HKEY key, const std::string& path, std::string& out, std::vector<char>& buffer) {
+void Dump(HKEY key, const std::string& path, std::string& out, std::vector<char>& buffer, std::vector<BYTE>& data) {
     for (DWORD i = 0;; ++i) {
-        DWORD nameSize = static_cast<DWORD>(buffer.size()), dataSize = static_cast<DWORD>(buffer.size()), type = 0;
-        std::vector<BYTE> data(buffer.size());
+        DWORD nameSize = static_cast<DWORD>(buffer.size()), dataSize = static_cast<DWORD>(data.size()), type = 0;
         const LONG r = RegEnumValueA(key, i, buffer.data(), &nameSize, nullptr, &type, data.data(), &dataSize);
         if (r == ERROR_NO_MORE_ITEMS) break;
         QN_FUZZ_CHECK(r == ERROR_SUCCESS, "a value can be read back");
@@ -53,7 +52,7 @@ void Dump(HKEY key, const std::string& path, std::string& out, std::vector<char>
             out += "unopened\n";
             continue;
         }
-        Dump(child, path + "\\" + name, out, buffer);
+        Dump(child, path + "\\" + name, out, buffer, data);
         RegCloseKey(child);
     }
 }
@@ -61,12 +60,13 @@ void Dump(HKEY key, const std::string& path, std::string& out, std::vector<char>
 std::string DumpRegistry(std::size_t longest) {
     std::string out;
     std::vector<char> buffer(longest + 64);
+    std::vector<BYTE> data(buffer.size());
     for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
         HKEY root;
         QN_FUZZ_CHECK(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "", 0, KEY_READ | view, &root) == ERROR_SUCCESS,
                       "the root of a view opens");
         out += view == KEY_WOW64_32KEY ? "view 32\n" : "view 64\n";
-        Dump(root, "", out, buffer);
+        Dump(root, "", out, buffer, data);
         RegCloseKey(root);
     }
     return out;
