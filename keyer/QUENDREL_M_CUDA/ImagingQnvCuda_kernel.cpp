@@ -282,3 +282,5 @@ __global__ void inner_grow_softer_kernel_64bit(ushort4* bgra64_device, int pict_
                                                int nBlurThreshold) {
     GrowSofter(bgra64_device, pict_width, pict_height, nBlurValue, nBlurThreshold);
 }
+
+QN_IMAGE_KERNELS(QN_KERNEL_HOST_CODE)

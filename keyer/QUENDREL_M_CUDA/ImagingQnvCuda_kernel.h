@@ -105,3 +105,64 @@ __global__ void copyrectangle_device_to_host(uchar4* pDstDevice, const uchar4* p
                                              int width64, int widthAE, int padding_byte);
 // The green key of MakeMask_Kernel_V32_mod, whose block waits at a barrier before it ends.
 __global__ void MakeMask_Kernel_V32(uchar4* pOrgDst, Chromakey_Param p);
+
+// The kernels of each kernel file, for QN_KERNEL_HOST_CODE: the stand-in's
+// host entry and thread loop of a kernel are compiled in the file that
+// defines it, with its body inlined into the loop; every other file uses those.
+#define QN_IMAGE_KERNELS(X) \
+    X(argb64_to_bgra64_kernel) \
+    X(bgra64_to_argb64_kernel) \
+    X(argb64_to_bgra64_AE64bit_kernel) \
+    X(bgra64_to_argb64_AE64bit_kernel) \
+    X(bgra_to_ycbcr_texture_kernel) \
+    X(average_blur_column_texture_kernel) \
+    X(average_blur_row_texture_kernel) \
+    X(ycbcr_to_bgra_texture_kernel) \
+    X(bgra_to_ycbcr_texture_kernel_64bit) \
+    X(average_blur_column_texture_kernel_64bit) \
+    X(average_blur_row_texture_kernel_64bit) \
+    X(ycbcr_to_bgra_texture_kernel_64bit) \
+    X(ContractMask4_Kernel_Texture) \
+    X(ContractMask8_Kernel_Texture) \
+    X(ContractMask4_Kernel_Texture_64bit) \
+    X(ContractMask8_Kernel_Texture_64bit) \
+    X(invert_alph_texture_channel) \
+    X(averageblur_alpha_column_texture_kernel) \
+    X(averageblur_alpha_row_texture_kernel) \
+    X(inner_grow_softer_kernel) \
+    X(invert_alph_texture_channel_64bit) \
+    X(averageblur_alpha_column_texture_kernel_64bit) \
+    X(averageblur_alpha_row_texture_kernel_64bit) \
+    X(inner_grow_softer_kernel_64bit)
+#define QN_KEY_KERNELS(X) \
+    X(MakeMask_Kernel_V32_mod) \
+    X(MakeMask_Kernel_V32_mod_AE64bit) \
+    X(MakeMask_Kernel_RemoveIrregular_V32) \
+    X(MakeMask_Kernel_RemoveIrregular_V32_AE64bit) \
+    X(MakeMask_Blue_Kernel_V32) \
+    X(MakeMask_Blue_Kernel_V32_64bit) \
+    X(MakeMask_Blue_RemoveIrregular_Kernel_V32) \
+    X(MakeMask_Blue_RemoveIrregular_Kernel_V32_64bit) \
+    X(MakeMask_Kernel_V32)
+#define QN_PLATE_KERNELS(X) \
+    X(Resize_Row_Down_Kernel_Texture) \
+    X(Resize_Column_Down_Kernel_Texture) \
+    X(Resize_Row_Down_Kernel_Texture64to32) \
+    X(Resize_Row_Up_Kernel_Texture) \
+    X(Resize_Column_Up_Kernel_Texture) \
+    X(Resize_Up_Kernel_Texture) \
+    X(Resize_Up_Kernel_Texture32to64) \
+    X(Laplacian8_Kernel_Texture) \
+    X(ExtractBack_Kernel) \
+    X(RemoveLap_Kernel) \
+    X(ContractBack_Kernel_Texture) \
+    X(ExpandBack_Kernel_Texture)
+#define QN_ROW_KERNELS(X) \
+    X(argb4_to_bgra64_kernel) \
+    X(bgra64_to_argb4_kernel) \
+    X(copyrectangle_host_to_device) \
+    X(copyrectangle_device_to_host)
+QN_IMAGE_KERNELS(QN_KERNEL_HOST_CODE_ELSEWHERE)
+QN_KEY_KERNELS(QN_KERNEL_HOST_CODE_ELSEWHERE)
+QN_PLATE_KERNELS(QN_KERNEL_HOST_CODE_ELSEWHERE)
+QN_ROW_KERNELS(QN_KERNEL_HOST_CODE_ELSEWHERE)

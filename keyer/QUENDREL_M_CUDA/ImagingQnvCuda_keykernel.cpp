@@ -387,3 +387,5 @@ __global__ void MakeMask_Kernel_V32(uchar4* pOrgDst, Chromakey_Param p) {
     GreenKey<uchar4>(pOrgDst, nullptr, p);
     __syncthreads();
 }
+
+QN_KEY_KERNELS(QN_KERNEL_HOST_CODE)

@@ -201,3 +201,5 @@ __global__ void ExpandBack_Kernel_Texture(uchar4* pOrgDst, int nW, int nH, int n
         x = end;
     }
 }
+
+QN_PLATE_KERNELS(QN_KERNEL_HOST_CODE)

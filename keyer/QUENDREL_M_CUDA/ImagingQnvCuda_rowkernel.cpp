@@ -40,3 +40,5 @@ __global__ void copyrectangle_device_to_host(uchar4* pDstDevice, const uchar4* p
                                              int width64, int widthAE, int /*padding_byte*/) {
     Restage(pDstDevice, widthAE, pSrcDevice, width64, width, height);
 }
+
+QN_ROW_KERNELS(QN_KERNEL_HOST_CODE)

@@ -38,6 +38,18 @@ __device__ inline float4 tex2D(const texture<uchar4, 2, cudaReadModeNormalizedFl
 
 #include <cstddef>
 
+// Over the stand-in, QN_KERNEL_HOST_CODE(kernel) compiles the kernel's host
+// entry and thread loop where it is used (the file that defines the kernel),
+// and QN_KERNEL_HOST_CODE_ELSEWHERE(kernel) has every other file take those.
+// The real compiler makes its own; both are empty under nvcc.
+#ifdef __CUDACC__
+#define QN_KERNEL_HOST_CODE(kernel)
+#define QN_KERNEL_HOST_CODE_ELSEWHERE(kernel)
+#else
+#define QN_KERNEL_HOST_CODE(kernel) template struct qn_cuda::KernelStub<&kernel>;
+#define QN_KERNEL_HOST_CODE_ELSEWHERE(kernel) extern template struct qn_cuda::KernelStub<&kernel>;
+#endif
+
 namespace qn_dev {
 __device__ inline float Min(float a, float b) { return a < b ? a : b; }
 __device__ inline float Max(float a, float b) { return a > b ? a : b; }

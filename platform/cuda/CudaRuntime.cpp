@@ -63,6 +63,7 @@ bool State::Inject(Call kind) {
     EnsureLoaded();
     const int k = static_cast<int>(kind);
     ++calls[k];
+    NoteCaller();
     if (failAt[k] > 0 && ++sinceArmed[k] == failAt[k]) {
         failAt[k] = 0;
         if (void (*t)() = thrower[k]) {
@@ -72,6 +73,15 @@ bool State::Inject(Call kind) {
         return true;
     }
     return false;
+}
+
+void State::NoteCaller() {
+    const std::thread::id me = std::this_thread::get_id();
+    for (const auto& [memory, owner] : owners)
+        if (owner != me) {
+            ++overlappingCalls;
+            return;
+        }
 }
 
 cudaError_t State::Fail(cudaError_t e) {
@@ -183,6 +193,7 @@ void ResetDevice() {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.LoadEnvironment();
     for (auto& c : s.calls) c = 0;
+    s.overlappingCalls = 0;
     s.pendingError = s.lastError = s.stickyError = cudaSuccess;
     std::lock_guard<std::mutex> faultLock(s.faultMutex);
     s.faults.clear();
@@ -216,6 +227,12 @@ std::size_t CallCount(Call kind) {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.calls[static_cast<int>(kind)];
+}
+
+std::size_t OverlappingCalls() {
+    State& s = TheState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.overlappingCalls;
 }
 
 std::size_t LiveAllocations() {
@@ -334,6 +351,7 @@ cudaError_t cudaMalloc(void** devPtr, std::size_t size) {
     std::memset(raw + qn_cuda::kRedZoneSize + size, qn_cuda::kRedZoneByte, qn_cuda::kRedZoneSize);
     unsigned char* p = raw + qn_cuda::kRedZoneSize;
     s.allocations[reinterpret_cast<std::uintptr_t>(p)] = qn_cuda::Allocation{raw, size};
+    s.owners[p] = std::this_thread::get_id();
     *devPtr = p;
     return cudaSuccess;
 }
@@ -349,6 +367,7 @@ cudaError_t cudaFree(void* devPtr) {
         return s.Fail(cudaErrorInvalidDevicePointer);
     }
     s.CheckRedZones("found at cudaFree");
+    s.owners.erase(devPtr);
     ::operator delete(it->second.raw);
     s.allocations.erase(it);
     return cudaSuccess;
@@ -411,6 +430,7 @@ cudaError_t cudaMallocArray(cudaArray** array, const cudaChannelFormatDesc* desc
     }
     std::memset(a->data, qn_cuda::kFreshByte, bytes);
     s.arrays[a] = bytes;
+    s.owners[a] = std::this_thread::get_id();
     *array = a;
     return cudaSuccess;
 }
@@ -428,6 +448,7 @@ cudaError_t cudaFreeArray(cudaArray* array) {
     // A texture still bound to the array would read freed memory.
     for (auto& [ref, tex] : s.textures)
         if (ref->qnBound == array) const_cast<textureReference*>(ref)->qnBound = nullptr;
+    s.owners.erase(array);
     ::operator delete(array->data);
     delete array;
     s.arrays.erase(it);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -72,6 +73,10 @@ struct State {
 
     std::map<std::uintptr_t, Allocation> allocations;  // by user address
     std::map<cudaArray*, std::size_t> arrays;          // bytes of each
+    // The thread that made each live allocation and array, and the calls made
+    // by one thread while another's device memory was live.
+    std::map<const void*, std::thread::id> owners;
+    std::size_t overlappingCalls = 0;
 
     std::vector<std::unique_ptr<Module>> modules;
     std::unordered_map<const void*, FunctionRecord> functions;  // by host stub
@@ -95,6 +100,7 @@ struct State {
     void LoadEnvironment();
     void EnsureLoaded();
     bool Inject(Call kind);
+    void NoteCaller();
     cudaError_t Fail(cudaError_t e);
     // A launch that did not run: returned now and, like a fault inside a
     // kernel, reported by the next synchronisation.

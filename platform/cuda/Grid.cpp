@@ -1,6 +1,6 @@
 // Kernel execution: every thread of every block of a launch.
 //
-// Blocks are spread over worker threads. A block of a kernel registered
+// Blocks are spread over worker threads, kept from one launch to the next. A block of a kernel registered
 // without barriers runs its threads one after another on the worker's own
 // stack. A block of a kernel that uses __syncthreads runs each of its threads
 // as a fibre: the worker resumes every live fibre in turn until it reaches the
@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <exception>
 #include <string>
 #include <thread>
@@ -270,6 +273,56 @@ void Worker::CheckSharedGuard() {
     std::memset(guard, kSharedGuardByte, kSharedGuard);
 }
 
+// Threads that help the launching thread run a launch's blocks. Made when a
+// launch first needs them and kept for the life of the process (the object is
+// never destroyed: plug-ins still launch from their static destructors).
+class Helpers {
+public:
+    static Helpers& Get() {
+        static Helpers* helpers = new Helpers;
+        return *helpers;
+    }
+
+    // Runs `job` on `count` helper threads and on the calling thread; returns
+    // when every one of them has finished it.
+    void Run(unsigned count, const std::function<void()>& job) {
+        std::lock_guard<std::mutex> one(runMutex_);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (std::size_t i = threads_; i < count; ++i, ++threads_) std::thread([this] { Serve(); }).detach();
+            job_ = &job;
+            toStart_ = count;
+            running_ = count;
+        }
+        wake_.notify_all();
+        job();
+        std::unique_lock<std::mutex> lock(mutex_);
+        finished_.wait(lock, [this] { return running_ == 0; });
+        job_ = nullptr;
+    }
+
+private:
+    void Serve() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return toStart_ > 0; });
+            --toStart_;
+            const std::function<void()>* job = job_;
+            lock.unlock();
+            (*job)();
+            lock.lock();
+            if (--running_ == 0) finished_.notify_all();
+        }
+    }
+
+    std::mutex runMutex_;  // one launch at a time
+    std::mutex mutex_;
+    std::condition_variable wake_, finished_;
+    std::size_t threads_ = 0;
+    const std::function<void()>* job_ = nullptr;
+    unsigned toStart_ = 0, running_ = 0;
+};
+
 }  // namespace
 
 void RunGrid(void (*body)(const void* ctx), const void* ctx, void (*block)(const void* ctx, dim3 size)) {
@@ -312,10 +365,7 @@ void RunGrid(void (*body)(const void* ctx), const void* ctx, void (*block)(const
         tlsWorker = saved;
         dynamicShared = savedShared;
     };
-    std::vector<std::thread> pool;
-    for (unsigned i = 1; i < workers; ++i) pool.emplace_back(work);
-    work();
-    for (auto& t : pool) t.join();
+    Helpers::Get().Run(workers - 1, work);
 }
 
 void SyncThreads() {

@@ -201,29 +201,45 @@ struct KernelStub<K> {
     }
     static const void* StubAddress() { return reinterpret_cast<const void*>(&HostStub); }
 
-    static void Entry(const unsigned char* args) {
-        Args t{};
-        std::size_t offset = 0;
-        std::apply(
-            [&](auto&... e) {
-                ((offset = AlignUp(offset, alignof(decltype(e))), std::memcpy(&e, args + offset, sizeof e),
-                  offset += sizeof e),
-                 ...);
-            },
-            t);
-        RunGrid(&Body, &t, &Block);
-    }
-    static void Body(const void* t) { std::apply(K, *static_cast<const Args*>(t)); }
-    static void Block(const void* t, dim3 size) {
-        const Args& a = *static_cast<const Args*>(t);
-        for (unsigned z = 0; z < size.z; ++z)
-            for (unsigned y = 0; y < size.y; ++y)
-                for (unsigned x = 0; x < size.x; ++x) {
-                    threadIdx = {x, y, z};
-                    std::apply(K, a);
-                }
-    }
+    static void Entry(const unsigned char* args);
+    static void Body(const void* t);
+    static void Block(const void* t, dim3 size);
 };
+
+// Defined apart from the class, so that they are not inline: a kernel file
+// that instantiates them (QN_KERNEL_HOST_CODE) compiles the thread loop with
+// the kernel's body in view, and every other file takes that one.
+template <class... A, void (*K)(A...)>
+void KernelStub<K>::Entry(const unsigned char* args) {
+    Args t{};
+    std::size_t offset = 0;
+    std::apply(
+        [&](auto&... e) {
+            ((offset = AlignUp(offset, alignof(decltype(e))), std::memcpy(&e, args + offset, sizeof e),
+              offset += sizeof e),
+             ...);
+        },
+        t);
+    RunGrid(&Body, &t, &Block);
+}
+template <class... A, void (*K)(A...)>
+void KernelStub<K>::Body(const void* t) {
+    std::apply(K, *static_cast<const Args*>(t));
+}
+// Every thread of a block without barriers, x fastest. The arguments are
+// copied here first: the kernel's own stores cannot reach the copy, so the
+// compiler keeps what the body reads of them out of the loop; the body is
+// inlined whole.
+template <class... A, void (*K)(A...)>
+__attribute__((flatten)) void KernelStub<K>::Block(const void* t, dim3 size) {
+    const Args a = *static_cast<const Args*>(t);
+    for (unsigned z = 0; z < size.z; ++z)
+        for (unsigned y = 0; y < size.y; ++y)
+            for (unsigned x = 0; x < size.x; ++x) {
+                threadIdx = {x, y, z};
+                std::apply(K, a);
+            }
+}
 
 }  // namespace qn_cuda
 
@@ -260,7 +276,9 @@ void qnRegisterKernel(void** module, const char* name, bool usesBarriers = false
 }
 
 // ---- device code built-ins ----
-#define __global__
+// A kernel is not exported: nothing outside its library can take its place,
+// so the stand-in's thread loop may run its body inlined.
+#define __global__ __attribute__((visibility("hidden")))
 #define __host__
 #define __device__
 #define __forceinline__ __attribute__((always_inline))

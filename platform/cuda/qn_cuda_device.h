@@ -54,6 +54,10 @@ void FailNthCall(Call kind, int n);
 void ThrowOnNthCall(Call kind, int n, void (*thrower)());
 void ClearFailures();
 std::size_t CallCount(Call kind);  // calls made since the last ResetDevice
+// Calls (of the kinds above) that one thread made while device memory that
+// another thread had allocated was live: two threads driving the device at
+// once. Counted since the last ResetDevice.
+std::size_t OverlappingCalls();
 
 // Device memory of ours: linear allocations and arrays.
 std::size_t LiveAllocations();

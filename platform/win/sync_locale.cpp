@@ -8,11 +8,13 @@
 
 namespace {
 std::atomic<long> g_liveSections{0};
+std::atomic<long> g_entries{0};
 std::recursive_mutex* Lock(LPCRITICAL_SECTION section) { return static_cast<std::recursive_mutex*>(section->impl); }
 }  // namespace
 
 namespace qnwin {
 long LiveCriticalSections() { return g_liveSections.load(); }
+long CriticalSectionEntries() { return g_entries.load(); }
 }  // namespace qnwin
 
 void InitializeCriticalSection(LPCRITICAL_SECTION section) {
@@ -27,11 +29,15 @@ BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION section, DWORD) {
 }
 
 void EnterCriticalSection(LPCRITICAL_SECTION section) {
-    if (section && section->impl) Lock(section)->lock();
+    if (!section || !section->impl) return;
+    Lock(section)->lock();
+    ++g_entries;
 }
 
 BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) {
-    return section && section->impl && Lock(section)->try_lock() ? TRUE : FALSE;
+    if (!section || !section->impl || !Lock(section)->try_lock()) return FALSE;
+    ++g_entries;
+    return TRUE;
 }
 
 void LeaveCriticalSection(LPCRITICAL_SECTION section) {

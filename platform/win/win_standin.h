@@ -104,6 +104,8 @@ std::vector<int> MessageBoxButtons(UINT type);
 
 // Critical sections initialised and not yet deleted, in the whole process.
 long LiveCriticalSections();
+// Times any critical section was entered (a recursive entry counts too).
+long CriticalSectionEntries();
 
 // Windows (win_window.h), as the user and the system see them.
 std::vector<HWND> TopLevelWindows();  // in creation order

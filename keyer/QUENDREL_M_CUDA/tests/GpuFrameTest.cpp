@@ -294,23 +294,69 @@ TEST_F(GpuFrame, ThinFramesGetAPlateAndSmall16BitPlateFramesFailCleanly) {
 
 // ---- against the CPU driver ----
 
-struct Match {
-    std::size_t within1 = 0, transparent = 0, nearKeyLuma = 0, total = 0;
-    std::size_t alphaWithin8 = 0, gpuClear = 0, cpuClear = 0;  // alpha within 8 steps; alpha 0
-    double alphaDiff = 0;                                      // sum of |alpha difference|
-    double Fraction() const { return static_cast<double>(within1) / static_cast<double>(total); }
-    // Within one step, or transparent in both (whatever their colours).
-    double VisibleFraction() const { return static_cast<double>(within1 + transparent) / static_cast<double>(total); }
-    bool AllExplained() const { return within1 + transparent + nearKeyLuma == total; }
+// Where the GPU's rules differ from the CPU's, as one pixel shows it.
+enum Difference {
+    kWithin1,             // every channel within one step
+    kFaintShadowColour,   // a screen shadow too faint to store an alpha
+    kKeyLumaTolerance,    // within 1 below the key luma
+    kSpillAtExactLuma,    // blue: on a ramp of the spill curve
+    kUnexplained,
+    kDifferences
 };
 
-// GPU and CPU results of the same frame. A pixel more than one step apart is
-// on a documented difference when both are transparent (the GPU picks black or
-// grey by its unrounded alpha, the CPU by the stored one) or when its luma is
-// within 1 of the key luma (where the GPU's alpha correction keeps the ramp's
-// alpha and the CPU's corrects it).
+// What the classification needs of the key: its luma, the knee and, for the
+// blue key, the spill curve (amount 0: none).
+struct KeyRules {
+    float Yk, knee;
+    float spill = 0, spillBlack = 0, spillEnd = 255;
+    // The blue spill amount at luma Y, as both keys compute it.
+    float SpillAt(float Y) const {
+        const float top = spillEnd - 50.0f;
+        if (Y <= spillBlack) return 0.0f;
+        if (Y < spillBlack + 50.0f) return spill * (Y - spillBlack) / 50.0f;
+        if (Y <= top) return spill;
+        if (Y < spillEnd) return spill - spill * (Y - top) / 50.0f;
+        return 0.0f;
+    }
+};
+
+// Luma as both keys compute it: on differences from G, in single precision.
+float Luma(float R, float G, float B) { return G + 0.299f * (R - G) + 0.114f * (B - G); }
+
+// Engine pixels (B, G, R, A) of the GPU and the CPU result and their source.
+Difference Classify(const uint8_t* gpu, const uint8_t* cpu, const uint8_t* src, const KeyRules& k) {
+    int colour = 0;
+    for (int c = 0; c < 3; ++c) colour = std::max(colour, std::abs(int(gpu[c]) - int(cpu[c])));
+    const int alpha = std::abs(int(gpu[3]) - int(cpu[3]));
+    if (colour <= 1 && alpha <= 1) return kWithin1;
+    auto is = [](const uint8_t* px, int v) { return px[0] == v && px[1] == v && px[2] == v; };
+    const float Y = Luma(src[2], src[1], src[0]);
+    // The screen's shadow fraction below the key luma is above 0 but stores as
+    // alpha 0: the GPU paints the pixel black by its unrounded alpha, the CPU
+    // grey by the stored one.
+    if (Y < k.Yk && gpu[3] == 0 && cpu[3] == 0 && is(gpu, 0) && is(cpu, 160) &&
+        (k.Yk - Y) / (k.Yk + 50.0f) / k.knee * 255.0f < 1.0f)
+        return kFaintShadowColour;
+    // Within 1 below the key luma the GPU keeps the alpha of the ramp where the
+    // CPU corrects it upward; where the GPU's alpha is then 0 it paints grey.
+    if (Y < k.Yk && k.Yk - Y <= 1.0f && gpu[3] <= cpu[3] && ((gpu[3] == 0 && is(gpu, 160)) || colour <= 1))
+        return kKeyLumaTolerance;
+    // The blue GPU key takes the spill at the exact luma, the CPU at its
+    // integer part: they differ only on the ramps of the spill curve.
+    if (k.SpillAt(Y) != k.SpillAt(std::floor(Y))) return kSpillAtExactLuma;
+    return kUnexplained;
+}
+
+struct Match {
+    std::size_t count[kDifferences] = {};
+    std::size_t total = 0;
+    std::size_t alphaWithin8 = 0, gpuClear = 0, cpuClear = 0;  // alpha within 8 steps; alpha 0
+    double alphaDiff = 0;                                      // sum of |alpha difference|
+    double Fraction() const { return static_cast<double>(count[kWithin1]) / static_cast<double>(total); }
+};
+
 Match Compare(const std::vector<uint8_t>& gpuHost, const std::vector<uint8_t>& cpuEngine,
-              const std::vector<uint8_t>& source, double keyLuma) {
+              const std::vector<uint8_t>& source, const KeyRules& rules) {
     const std::vector<uint8_t> gpu = Reversed(gpuHost);
     Match m;
     for (std::size_t i = 0; i < gpu.size(); i += 4) {
@@ -320,17 +366,20 @@ Match Compare(const std::vector<uint8_t>& gpuHost, const std::vector<uint8_t>& c
         m.alphaWithin8 += da <= 8;
         m.gpuClear += gpu[i + 3] == 0;
         m.cpuClear += cpuEngine[i + 3] == 0;
-        int d = 0;
-        for (int c = 0; c < 4; ++c) d = std::max(d, std::abs(int(gpu[i + c]) - int(cpuEngine[i + c])));
-        if (d <= 1) {
-            ++m.within1;
-            continue;
-        }
-        const double Y = 0.299 * source[i + 2] + 0.587 * source[i + 1] + 0.114 * source[i];
-        if (gpu[i + 3] == 0 && cpuEngine[i + 3] == 0) ++m.transparent;
-        else if (std::fabs(Y - keyLuma) <= 1.0) ++m.nearKeyLuma;
+        ++m.count[Classify(&gpu[i], &cpuEngine[i], &source[i], rules)];
     }
     return m;
+}
+
+KeyRules RulesOf(const COMPOSE_GREEN_Param& p) {
+    return {Luma(p.R1, p.G1, p.B1), 1.0f - static_cast<float>(p.nDespillGray2) * 0.01f};
+}
+KeyRules RulesOf(const COMPOSE_BLUE_Param& p) {
+    KeyRules k{Luma(p.R1, p.G1, p.B1), 1.0f - static_cast<float>(p.nDespill) * 0.01f};
+    k.spill = p.nSpillSkin;
+    k.spillBlack = p.nSpillBlack;
+    k.spillEnd = static_cast<float>(255 - p.nSpillWhite);
+    return k;
 }
 
 // The frame keyed on the GPU and by the CPU driver, 8 bits.
@@ -346,22 +395,49 @@ Match KeyBoth(CUDA_BUFFER_Param& b, const ScreenFrameSpec& spec, MakeBlock makeB
     auto c = makeBlock(cpuSrc.data(), cpuDst.data(), W, H, plate);
     COMPOSE_Options opts{};
     EXPECT_EQ(cpu(&c, &opts, 0), 0);
-    return Compare(hostDst, cpuDst, source, 0.299 * g.R1 + 0.587 * g.G1 + 0.114 * g.B1);
+    return Compare(hostDst, cpuDst, source, RulesOf(g));
 }
 
+int GreenCpu(COMPOSE_GREEN_Param* p, COMPOSE_Options* o, int r) { return QUENDREL_MakeMaskGreenBack32bit(p, o, r); }
+int BlueCpu(COMPOSE_BLUE_Param* p, COMPOSE_Options* o, int r) { return QUENDREL_MakeMaskBlueBack32bit(p, o, r); }
+
 // Plate off, the frame matches the CPU driver within one step almost
-// everywhere; the rest lies where the GPU's rules differ (the alpha correction
-// keeps its tolerance of 1 near the key luma, rounding after the sum).
+// everywhere, and every other pixel lies on one of the GPU's own rules.
 TEST_F(GpuFrame, GreenFrameMatchesTheCpuDriver) {
     const ScreenFrameSpec spec = GreenScreenSpec(kFrameW, kFrameH);
     CUDA_BUFFER_Param& b = Buffers(spec.width, spec.height, false);
-    const Match m = KeyBoth(b, spec, GreenBlock, QUENDREL_MakeMaskGreenBack32bit_for_CUDA,
-                            [](COMPOSE_GREEN_Param* p, COMPOSE_Options* o, int r) {
-                                return QUENDREL_MakeMaskGreenBack32bit(p, o, r);
-                            },
-                            kNoPlate);
+    const Match m = KeyBoth(b, spec, GreenBlock, QUENDREL_MakeMaskGreenBack32bit_for_CUDA, GreenCpu, kNoPlate);
     EXPECT_GE(m.Fraction(), 0.999);
-    EXPECT_TRUE(m.AllExplained());
+    EXPECT_EQ(m.count[kUnexplained], 0u);
+}
+
+// Blue, keyed with the screen's own colour as the green frame is, matches as
+// closely; with the spill on, the pixels on the spill curve's ramps differ as
+// well. A key colour darker than the screen (G 60 for 70) puts most of the
+// screen within a step of the key luma, just where the GPU's rules differ:
+// measured at full HD, 97.7 % of the pixels are then within one step, 0.6 %
+// are faint screen shadows the GPU paints black and 1.6 % lie within 1 below
+// the key luma (96.5 %, 0.7 % and 2.8 % with the spill on) - and still every
+// pixel is explained.
+TEST_F(GpuFrame, BlueFrameMatchesTheCpuDriver) {
+    const ScreenFrameSpec spec = BlueScreenSpec(kFrameW, kFrameH);
+    CUDA_BUFFER_Param& b = Buffers(spec.width, spec.height, false);
+    struct Case {
+        uint8_t keyG;
+        uint16_t spill;
+        double within1;
+    };
+    for (const Case c : {Case{70, 0, 0.999}, Case{70, 20, 0.999}, Case{60, 0, 0.97}, Case{60, 20, 0.96}}) {
+        auto block = [c](void* s, void* d, int w, int h, int plate) {
+            COMPOSE_BLUE_Param p = BlueBlock(s, d, w, h, plate);
+            p.G1 = c.keyG;
+            p.nSpillSkin = c.spill;
+            return p;
+        };
+        const Match m = KeyBoth(b, spec, block, QUENDREL_MakeMaskBlueBack32bit_for_CUDA, BlueCpu, kNoPlate);
+        EXPECT_GE(m.Fraction(), c.within1) << int{c.keyG} << " " << c.spill;
+        EXPECT_EQ(m.count[kUnexplained], 0u) << int{c.keyG} << " " << c.spill;
+    }
 }
 
 // With the plate the two keys differ by design: the GPU plate is built from
@@ -375,42 +451,12 @@ TEST_F(GpuFrame, GreenFrameMatchesTheCpuDriver) {
 TEST_F(GpuFrame, GreenFrameWithThePlateAgainstTheCpuDriver) {
     const ScreenFrameSpec spec = GreenScreenSpec(kFrameW, kFrameH);
     CUDA_BUFFER_Param& b = Buffers(spec.width, spec.height, false);
-    const Match m = KeyBoth(b, spec, GreenBlock, QUENDREL_MakeMaskGreenBack32bit_for_CUDA,
-                            [](COMPOSE_GREEN_Param* p, COMPOSE_Options* o, int r) {
-                                return QUENDREL_MakeMaskGreenBack32bit(p, o, r);
-                            },
-                            kPlate);
+    const Match m = KeyBoth(b, spec, GreenBlock, QUENDREL_MakeMaskGreenBack32bit_for_CUDA, GreenCpu, kPlate);
     EXPECT_GE(m.Fraction(), 0.6);
     EXPECT_GE(static_cast<double>(m.alphaWithin8) / static_cast<double>(m.total), 0.99);
     EXPECT_LE(m.alphaDiff / static_cast<double>(m.total), 1.5);
     EXPECT_GT(m.gpuClear, m.cpuClear);
 }
-
-// The blue GPU key takes its spill point from each pixel's exact luma where
-// the CPU reads a table at the luma's integer part; with no spill the two
-// share one geometry and match as the green keys do.
-TEST_F(GpuFrame, BlueFrameMatchesTheCpuDriver) {
-    const ScreenFrameSpec spec = BlueScreenSpec(kFrameW, kFrameH);
-    CUDA_BUFFER_Param& b = Buffers(spec.width, spec.height, false);
-    auto noSpill = [](void* s, void* d, int w, int h, int plate) {
-        COMPOSE_BLUE_Param p = BlueBlock(s, d, w, h, plate);
-        p.nSpillSkin = 0;
-        return p;
-    };
-    const Match m = KeyBoth(b, spec, noSpill, QUENDREL_MakeMaskBlueBack32bit_for_CUDA,
-                            [](COMPOSE_BLUE_Param* p, COMPOSE_Options* o, int r) {
-                                return QUENDREL_MakeMaskBlueBack32bit(p, o, r);
-                            },
-                            kNoPlate);
-    // Its screen shadows are deep: many pixels end transparent, in black on
-    // the GPU and grey on the CPU.
-    EXPECT_GE(m.Fraction(), 0.97);
-    EXPECT_GE(m.VisibleFraction(), 0.985);
-    EXPECT_TRUE(m.AllExplained());
-}
-
-}  // namespace
-namespace {
 
 // The blue plate keys differ further: the GPU extracts its plate in the
 // green plate's hue wedge, takes the boundary normals and the key luma from
@@ -420,11 +466,7 @@ namespace {
 TEST_F(GpuFrame, BlueFrameWithThePlateAgainstTheCpuDriver) {
     const ScreenFrameSpec spec = BlueScreenSpec(kFrameW, kFrameH);
     CUDA_BUFFER_Param& b = Buffers(spec.width, spec.height, false);
-    const Match m = KeyBoth(b, spec, BlueBlock, QUENDREL_MakeMaskBlueBack32bit_for_CUDA,
-                            [](COMPOSE_BLUE_Param* p, COMPOSE_Options* o, int r) {
-                                return QUENDREL_MakeMaskBlueBack32bit(p, o, r);
-                            },
-                            kPlate);
+    const Match m = KeyBoth(b, spec, BlueBlock, QUENDREL_MakeMaskBlueBack32bit_for_CUDA, BlueCpu, kPlate);
     EXPECT_GE(static_cast<double>(m.alphaWithin8) / static_cast<double>(m.total), 0.75);
     EXPECT_LE(m.alphaDiff / static_cast<double>(m.total), 6.0);
     EXPECT_GT(m.gpuClear, m.cpuClear);

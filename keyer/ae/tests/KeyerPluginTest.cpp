@@ -1,8 +1,12 @@
 // The two keyer plug-ins as built, loaded and driven by the effect host.
 #include "KeyerReference.h"
 
+#include <atomic>
+#include <barrier>
 #include <cstdio>
+#include <mutex>
 #include <set>
+#include <thread>
 
 namespace keyer_test {
 namespace {
@@ -124,6 +128,75 @@ TEST(GpuRender, AFailingDeviceCallKeysTheSameFrameOnTheCpu) {
             EXPECT_EQ(e->Disabled(b->gpuIndex), app == AeHost::App::AfterEffects);
             ShutDown(*e);
         }
+}
+
+// Two Premiere Pro hosts render GPU frames on two threads at once, round for
+// round in step. The render lock makes them take turns on the device: no call
+// of one lands while the other's frame holds device memory; every frame that
+// may use the GPU enters the lock once (the one whose launch fails and that
+// falls back to the CPU too); no device memory outlives a round; and each frame
+// is the GPU's, or after the failure the CPU's, frame.
+TEST(PremiereGpuThreads, TwoHostThreadsTakeTurnsOnTheDevice) {
+    for (const Build* b : {&kGreen, &kBlue}) {
+        SCOPED_TRACE(b->name);
+        Device device(true);
+        constexpr int kRounds = 6, kFailingRound = 3;
+        std::barrier sync(3);
+        std::atomic<long> gpuFrames{0};
+
+        std::mutex setUp;  // a plug-in is set up once at a time, as a host does it
+        // The library is loaded before the threads start and stays loaded, as a
+        // host keeps its plug-ins (the thread sanitizer's exit handlers run
+        // with its code in place).
+        std::string error;
+        auto loaded = AePlugin::Load(b->path, &error);
+        ASSERT_TRUE(loaded) << error;
+        loaded.release();
+
+        auto host = [&](uint32_t seed) {
+            std::unique_lock<std::mutex> turn(setUp);
+            auto e = Load(*b, AeHost::App::Premiere);
+            if (e) StartUp(*e);
+            AeWorld in(AeWorld::Format::Argb32, 40, 24), out(AeWorld::Format::Argb32, 40, 24);
+            FillFrame(in, b->screen, seed);
+            std::vector<PF_Pixel> onGpu, onCpu;
+            if (e) {
+                UseScreenKey(*e, b->screen);
+                EXPECT_EQ(e->Render(in, out), 0);
+                onGpu = Pixels<PF_Pixel>(out);
+                onCpu = Reference<PF_Pixel>(*e, b->screen, in, DefaultKey(b->screen), {});
+            }
+            turn.unlock();
+            sync.arrive_and_wait();  // both hosts are set up
+            for (int round = 0; round < kRounds; ++round) {
+                sync.arrive_and_wait();  // the round starts
+                if (e) {
+                    const bool gpu = Globals(*e).bCudaReady != 0;
+                    gpuFrames += gpu;
+                    EXPECT_EQ(e->Render(in, out), 0);
+                    const bool keptGpu = Globals(*e).bCudaReady != 0;
+                    EXPECT_EQ(FirstDifference(Pixels<PF_Pixel>(out), keptGpu ? onGpu : onCpu), -1) << round;
+                }
+                sync.arrive_and_wait();  // the round is over
+            }
+            if (e) ShutDown(*e);
+        };
+        std::thread first(host, 1), second(host, 2);
+        sync.arrive_and_wait();
+        const long entries = qnwin::CriticalSectionEntries();
+        const std::size_t overlapping = qn_cuda::OverlappingCalls();
+        for (int round = 0; round < kRounds; ++round) {
+            if (round == kFailingRound) qn_cuda::FailNthCall(qn_cuda::Call::Launch, 1);
+            sync.arrive_and_wait();
+            sync.arrive_and_wait();
+            EXPECT_EQ(qn_cuda::LiveDeviceBytes(), 0u) << round;
+        }
+        first.join();
+        second.join();
+        EXPECT_EQ(qn_cuda::OverlappingCalls(), overlapping);
+        EXPECT_EQ(qnwin::CriticalSectionEntries() - entries, gpuFrames.load());
+        EXPECT_EQ(gpuFrames.load(), 2 * kRounds - (kRounds - kFailingRound - 1));
+    }
 }
 
 std::vector<LifeCase> LifeCases() {

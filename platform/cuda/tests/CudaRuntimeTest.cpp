@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 using qn_cuda::Call;
@@ -290,6 +291,28 @@ TEST_F(CudaRuntime, MemoryIsAccountedAndLeaksCounted) {
     cudaFree(a);
     cudaFreeArray(arr);
     EXPECT_EQ(qn_cuda::LiveDeviceBytes(), 0u);
+}
+
+// A call counts as overlapping while device memory of another thread is
+// live, whichever kind of memory and whoever calls.
+TEST_F(CudaRuntime, CallsWhileAnotherThreadsMemoryIsLiveAreCounted) {
+    void* mine = nullptr;
+    cudaArray* theirs = nullptr;
+    std::size_t freeBytes = 0, total = 0;
+    ASSERT_EQ(cudaMalloc(&mine, 64), cudaSuccess);
+    ASSERT_EQ(cudaMemGetInfo(&freeBytes, &total), cudaSuccess);  // our own memory only
+    EXPECT_EQ(qn_cuda::OverlappingCalls(), 0u);
+    std::thread([&] {
+        EXPECT_EQ(cudaMemGetInfo(&freeBytes, &total), cudaSuccess);
+        const cudaChannelFormatDesc desc = cudaCreateChannelDesc<uchar4>();
+        EXPECT_EQ(cudaMallocArray(&theirs, &desc, 4, 4), cudaSuccess);
+    }).join();
+    EXPECT_EQ(qn_cuda::OverlappingCalls(), 2u);
+    ASSERT_EQ(cudaFree(mine), cudaSuccess);  // the other thread's array is live
+    EXPECT_EQ(qn_cuda::OverlappingCalls(), 3u);
+    std::thread([&] { EXPECT_EQ(cudaFreeArray(theirs), cudaSuccess); }).join();
+    ASSERT_EQ(cudaMemGetInfo(&freeBytes, &total), cudaSuccess);
+    EXPECT_EQ(qn_cuda::OverlappingCalls(), 3u);
 }
 
 TEST_F(CudaRuntime, WithoutConfigurationThereIsNoDevice) {
