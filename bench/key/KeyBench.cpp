@@ -2,10 +2,12 @@
 // key and key against a clean plate. The synthetic frame (subject with soft
 // edges over an unevenly lit screen) repeats its colours; the camera-like frame
 // (texture, noise, 4:2:0 chroma) repeats them far less, and the distinct frame
-// not at all. Time is per frame; MPix counts megapixels a second.
+// not at all. Time is per frame; MPix counts megapixels a second. The key runs
+// on the widest lanes the processor has, except where a name ends in _sse2.
 #include "BlueKey.h"
 #include "FootageFrames.h"
 #include "GreenKey.h"
+#include "KeyLanes.h"
 #include "TestFrames.h"
 
 #include <benchmark/benchmark.h>
@@ -53,11 +55,10 @@ Frames& FineGreen() {
     return f;
 }
 
-// Footage frames of the green scene; the plate is the camera frame of the
-// screen alone.
-Frames FromFootage(FootageFrame frame) {
+// Footage frames of a scene; the plate is the camera frame of the screen
+// alone.
+Frames FromFootage(FootageFrame frame, ScreenFrameSpec clean = GreenScreenSpec(kW, kH)) {
     Frames g(GreenScreenSpec(16, 16));
-    ScreenFrameSpec clean = GreenScreenSpec(kW, kH);
     clean.subject = false;
     FootageFrame plate = MakeCameraFrame(clean);
     g.src8 = std::move(frame.bgra8);
@@ -74,6 +75,14 @@ Frames& Camera() {
 }
 Frames& Distinct() {
     static Frames f = FromFootage(MakeDistinctColourFrame(GreenScreenSpec(kW, kH)));
+    return f;
+}
+Frames& BlueCamera() {
+    static Frames f = FromFootage(MakeCameraFrame(BlueScreenSpec(kW, kH)), BlueScreenSpec(kW, kH));
+    return f;
+}
+Frames& BlueDistinct() {
+    static Frames f = FromFootage(MakeDistinctColourFrame(BlueScreenSpec(kW, kH)), BlueScreenSpec(kW, kH));
     return f;
 }
 
@@ -150,9 +159,17 @@ void KeyFrame(benchmark::State& state, Frames& (*frames)(), Block (*block)(uint1
     state.counters["MPix"] = benchmark::Counter(double(kW) * kH / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// `path`: the lanes the key runs on (the widest by default; SSE2 to time the
+// baseline every x86-64 has).
 template <class Block, class T, class Key>
-void Register(const char* name, Frames& (*frames)(), Block (*block)(uint16_t), Key key) {
-    benchmark::RegisterBenchmark(name, [=](benchmark::State& state) { KeyFrame<Block, T>(state, frames, block, key); })
+void Register(const char* name, Frames& (*frames)(), Block (*block)(uint16_t), Key key,
+              qnkey::LanePath path = qnkey::LanePath::Widest) {
+    benchmark::RegisterBenchmark(name,
+                                 [=](benchmark::State& state) {
+                                     qnkey::UseLanePath(path);
+                                     KeyFrame<Block, T>(state, frames, block, key);
+                                     qnkey::UseLanePath(qnkey::LanePath::Widest);
+                                 })
         ->Arg(100)
         ->Arg(80)
         ->Unit(benchmark::kMillisecond);
@@ -181,7 +198,21 @@ const bool registered = [] {
     Register<G16, uint16_t>("green16_plate_distinct", Distinct, GreenBlock<G16>, CpuMakeMaskGreenWithBG64bit);
     Register<G8, uint8_t>("green8_plate", Green, GreenBlock<G8>, CpuMakeMaskGreenWithBG32bit);
     Register<G16, uint16_t>("green16_plate", Green, GreenBlock<G16>, CpuMakeMaskGreenWithBG64bit);
+    Register<G8, uint8_t>("green8_camera_sse2", Camera, GreenBlock<G8>,
+                          [](auto* p, auto*) { return CpuMakeMaskGreen32bit(p); }, qnkey::LanePath::Sse2);
+    Register<G8, uint8_t>("green8_distinct_sse2", Distinct, GreenBlock<G8>,
+                          [](auto* p, auto*) { return CpuMakeMaskGreen32bit(p); }, qnkey::LanePath::Sse2);
     Register<B8, uint8_t>("blue8", Blue, BlueBlock<B8>, [](auto* p, auto*) { return CpuMakeMaskBlue32bit(p); });
+    Register<B8, uint8_t>("blue8_camera", BlueCamera, BlueBlock<B8>,
+                          [](auto* p, auto*) { return CpuMakeMaskBlue32bit(p); });
+    Register<B16, uint16_t>("blue16_camera", BlueCamera, BlueBlock<B16>,
+                            [](auto* p, auto*) { return CpuMakeMaskBlue64bit(p); });
+    Register<B8, uint8_t>("blue8_distinct", BlueDistinct, BlueBlock<B8>,
+                          [](auto* p, auto*) { return CpuMakeMaskBlue32bit(p); });
+    Register<B16, uint16_t>("blue16_distinct", BlueDistinct, BlueBlock<B16>,
+                            [](auto* p, auto*) { return CpuMakeMaskBlue64bit(p); });
+    Register<B8, uint8_t>("blue8_plate_camera", BlueCamera, BlueBlock<B8>, CpuMakeMaskBlueWithBG32bit);
+    Register<B16, uint16_t>("blue16_plate_camera", BlueCamera, BlueBlock<B16>, CpuMakeMaskBlueWithBG64bit);
     Register<B16, uint16_t>("blue16", Blue, BlueBlock<B16>, [](auto* p, auto*) { return CpuMakeMaskBlue64bit(p); });
     Register<B8, uint8_t>("blue8_plate", Blue, BlueBlock<B8>, CpuMakeMaskBlueWithBG32bit);
     Register<B16, uint16_t>("blue16_plate", Blue, BlueBlock<B16>, CpuMakeMaskBlueWithBG64bit);

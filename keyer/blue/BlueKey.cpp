@@ -3,6 +3,8 @@
 #include "BlueScreen.h"
 #include "KeyCore.h"
 
+#include <limits>
+
 using namespace qnkey;
 
 void BlueSpillCurve(uint16_t nSpillSkin, uint16_t nSpillWhite, uint16_t nSpillBlack, float spill[256]) {
@@ -30,6 +32,7 @@ struct BlueGeometry {
 
     Turn quarter{90.0f};
     float Yk = 0;
+    Vec2 K{};
     Vec2 nPlus{}, nMinus{};
     bool valid = false;  // a key colour without chroma has no boundary lines
     float spill[256];
@@ -38,7 +41,7 @@ struct BlueGeometry {
     BlueGeometry(float R, float G, float B, uint16_t S, uint16_t Wh, uint16_t Bk) {
         const YIQ key = ToYIQ(R, G, B);
         Yk = key.Y;
-        const Vec2 K{key.I, key.Q};
+        K = {key.I, key.Q};
         valid = Length(K) > 0;
         if (valid) {
             nPlus = Turn(-90.0f)(Normalised(Turn(30.0f)(K)));
@@ -51,6 +54,10 @@ struct BlueGeometry {
     static int Row(float Y) { return static_cast<int>(Clamp(Y, 0.0f, 255.0f)); }
 
     float KeyLuma() const { return Yk; }
+    Vec2 KeyChroma() const { return K; }
+    bool KeysNothing() const { return !valid; }
+    const float* OriginRows() const { return spill; }
+    float LowFixedUpTo() const { return std::numeric_limits<float>::infinity(); }
     const Axis& AxisAt(float Y) const { return rows[Row(Y)]; }
     Axis AxisFor(Vec2 K, float Y) const {
         if (!valid) return Axis{};

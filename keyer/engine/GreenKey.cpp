@@ -64,6 +64,11 @@ struct GreenGeometry {
     }
 
     float KeyLuma() const { return Yk; }
+    Vec2 KeyChroma() const { return axis.K; }
+    // A grey key colour has no axis: MakeAxis says so.
+    bool KeysNothing() const { return false; }
+    const float* OriginRows() const { return nullptr; }
+    float LowFixedUpTo() const { return kBrightSkinLuma; }
     const Axis& AxisAt(float) const { return axis; }
     Axis AxisFor(Vec2 K, float) const { return MakeAxis(K, {0, 0}, quarter); }
     Vec2 LowNormal() const { return ns; }

@@ -12,6 +12,7 @@
 // of its look, and the GPU path matches it.
 #pragma once
 
+#include "KeyLanes.h"
 #include "KeyParams.h"
 
 #include <cmath>
@@ -304,8 +305,65 @@ template <class Px, class Geo>
     dst[3] = ks.Alpha(q * Px::kMax);
 }
 
+// The frame as the key across pixels reads it. The geometry supplies its key
+// colour, sides and normals as for KeyPixel, plus KeyChroma(), KeysNothing(),
+// OriginRows() (the origin's I by luma, or null for the grey point) and
+// LowFixedUpTo() (the luma above which Low(Y) differs from Low(0)).
+template <class Px, class Geo>
+LaneFrame DescribeLanes(const KeySettings<Px>& ks, const Geo& geo) {
+    auto vec = [](Vec2 v) { return LaneVec{v.x, v.y}; };
+    auto side = [&](const Side& s) { return LaneSide{vec(s.nAlpha), vec(s.nChroma), s.fAtAlpha, s.innerAtX, s.blend}; };
+    LaneFrame f{};
+    f.range = ks.range;
+    f.knee = ks.knee;
+    f.inner = ks.inner;
+    f.outer = ks.outer;
+    f.bandWeight = KeySettings<Px>::kBandWeight;
+    f.curve = ks.curve.empty() ? nullptr : ks.curve.data();
+    f.keyY = geo.KeyLuma();
+    f.key = vec(geo.KeyChroma());
+    f.keysNothing = geo.KeysNothing();
+    f.quarterC = geo.quarter.c;
+    f.quarterS = geo.quarter.s;
+    f.originI = geo.OriginRows();
+    f.lowNormal = vec(geo.LowNormal());
+    f.highNormal = vec(geo.HighNormal());
+    f.high = side(geo.High());
+    f.low = side(geo.Low(0.0f));
+    f.lowFixedUpTo = geo.LowFixedUpTo();
+    f.linearAboveKey = Geo::kLinearAboveKey;
+    // 8-bit output as the scalar key's exactly; 16-bit within one step of 65535.
+    f.tolerance = Px::kMax == 255 ? 0 : 1;
+    return f;
+}
+
+// Keys one pixel with the scalar key: the constant key colour (plate null)
+// or the plate pixel's, whose luma + 1.5 is the key luma.
+template <class Px, class Geo>
+void KeyOnePixel(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* src, typename Px::T* dst,
+                 const typename Px::T* keyPx) {
+    const YIQ c = PixelYIQ<Px>(src);
+    if (keyPx) {
+        const YIQ key = PixelYIQ<Px>(keyPx);
+        KeyPixel<Px>(ks, geo, geo.AxisFor({key.I, key.Q}, c.Y), key.Y + 1.5f, c, src, dst);
+    } else {
+        KeyPixel<Px>(ks, geo, geo.AxisAt(c.Y), geo.KeyLuma(), c, src, dst);
+    }
+}
+
+// Keys n pixels in vector lanes, and with the scalar key those the lanes leave.
+template <class Px, class Geo>
+void KeyRun(const KeySettings<Px>& ks, const Geo& geo, const LaneFrame& frame, const typename Px::T* src,
+            typename Px::T* dst, const typename Px::T* plate, size_t n, uint32_t* rest) {
+    const size_t left = KeyAcrossPixels(frame, src, dst, plate, n, rest);
+    for (size_t k = 0; k < left; ++k) {
+        const size_t i = rest[k];
+        KeyOnePixel(ks, geo, src + i * 4, dst + i * 4, plate ? plate + i * 4 : nullptr);
+    }
+}
+
 // B, G, R of a pixel packed, plus a set bit above them (so that no colour
-// packs to 0, the mark of an empty table entry).
+// packs to 0, the mark of an empty memo entry).
 template <class T>
 uint64_t PackColour(const T* px) {
     constexpr int kShift = 8 * sizeof(T);
@@ -316,44 +374,67 @@ uint64_t PackColour(const T* px) {
 // Keys n pixels with a constant key colour (plate == nullptr) or with the key
 // colour of the plate pixel at the same place, whose luma + 1.5 is the key luma.
 //
-// A pixel's key depends on its colour and on the key colour alone, and a frame
-// holds far fewer of these than pixels (a screen, noise and all, is a few
-// thousand colours; 8-bit material in a 16-bit frame no more; an enlarged
-// plate changes slowly): results are remembered in a direct-mapped table
-// keyed by the two colours and copied on a hit, so most pixels are keyed
-// once per colour. A miss costs a lookup next to a whole key. The table has
-// the same size for every frame: a work table, not scratch memory.
+// A pixel's key depends on its colour and its key colour alone, and much
+// footage repeats colours (a flat screen, noise and all, is a few thousand;
+// 8-bit material in a 16-bit frame no more): results are remembered in a
+// direct-mapped memo keyed by the two colours and copied on a hit; the
+// misses of a run of pixels are gathered and keyed together in lanes. Where
+// colours do not repeat (a run hits less than a quarter of the time), the
+// lookups cost more than they save: the next runs are keyed in lanes
+// directly, with a run through the memo now and then to look again. The memo
+// has the same size for every frame: a work table, not scratch memory.
 template <class Px, class Geo>
 void KeyPixels(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* src, typename Px::T* dst,
                const typename Px::T* plate, size_t n) {
     using T = typename Px::T;
     constexpr int kBits = 15;
+    constexpr size_t kRun = 1024, kLanesOnlyRuns = 15;
     struct Entry {
         uint64_t colour = 0, keyColour = 0;
         T out[4];
     };
-    std::vector<Entry> table(size_t{1} << kBits);
-    const float mainYk = geo.KeyLuma();
-    for (size_t i = 0; i < n; ++i, src += 4, dst += 4) {
-        const T* keyPx = plate ? plate + i * 4 : nullptr;
-        const uint64_t colour = PackColour(src);
-        const uint64_t keyColour = keyPx ? PackColour(keyPx) : 0;
-        const uint64_t hash = colour * 0x9E3779B97F4A7C15ull ^ keyColour * 0xC2B2AE3D27D4EB4Full;
-        Entry& e = table[hash >> (64 - kBits)];
-        if (e.colour == colour && e.keyColour == keyColour) {
-            std::memcpy(dst, e.out, sizeof e.out);
+    std::vector<Entry> memo(size_t{1} << kBits);
+    const LaneFrame frame = DescribeLanes(ks, geo);
+    T missSrc[kRun * 4], missPlate[kRun * 4], missDst[kRun * 4];
+    uint32_t missAt[kRun], rest[kRun];
+    size_t lanesOnly = 0;  // runs left to key without the memo
+    for (size_t at = 0; at < n; at += kRun) {
+        const size_t m = n - at < kRun ? n - at : kRun;
+        const T* s = src + at * 4;
+        T* d = dst + at * 4;
+        const T* pl = plate ? plate + at * 4 : nullptr;
+        if (lanesOnly > 0) {
+            --lanesOnly;
+            KeyRun(ks, geo, frame, s, d, pl, m, rest);
             continue;
         }
-        const YIQ c = PixelYIQ<Px>(src);
-        if (keyPx) {
-            const YIQ key = PixelYIQ<Px>(keyPx);
-            KeyPixel<Px>(ks, geo, geo.AxisFor({key.I, key.Q}, c.Y), key.Y + 1.5f, c, src, dst);
-        } else {
-            KeyPixel<Px>(ks, geo, geo.AxisAt(c.Y), mainYk, c, src, dst);
+        size_t misses = 0;
+        for (size_t i = 0; i < m; ++i) {
+            const uint64_t colour = PackColour(s + i * 4);
+            const uint64_t keyColour = pl ? PackColour(pl + i * 4) : 0;
+            const uint64_t hash = colour * 0x9E3779B97F4A7C15ull ^ keyColour * 0xC2B2AE3D27D4EB4Full;
+            const Entry& e = memo[hash >> (64 - kBits)];
+            if (e.colour == colour && e.keyColour == keyColour) {
+                std::memcpy(d + i * 4, e.out, sizeof e.out);
+                continue;
+            }
+            std::memcpy(missSrc + misses * 4, s + i * 4, 4 * sizeof(T));
+            if (pl) std::memcpy(missPlate + misses * 4, pl + i * 4, 4 * sizeof(T));
+            missAt[misses++] = static_cast<uint32_t>(i);
         }
-        e.colour = colour;
-        e.keyColour = keyColour;
-        std::memcpy(e.out, dst, sizeof e.out);
+        KeyRun(ks, geo, frame, missSrc, missDst, pl ? missPlate : nullptr, misses, rest);
+        for (size_t k = 0; k < misses; ++k) {
+            const size_t i = missAt[k];
+            std::memcpy(d + i * 4, missDst + k * 4, 4 * sizeof(T));
+            const uint64_t colour = PackColour(s + i * 4);
+            const uint64_t keyColour = pl ? PackColour(pl + i * 4) : 0;
+            const uint64_t hash = colour * 0x9E3779B97F4A7C15ull ^ keyColour * 0xC2B2AE3D27D4EB4Full;
+            Entry& e = memo[hash >> (64 - kBits)];
+            e.colour = colour;
+            e.keyColour = keyColour;
+            std::memcpy(e.out, missDst + k * 4, sizeof e.out);
+        }
+        if (m - misses < m / 4) lanesOnly = kLanesOnlyRuns;
     }
 }
 

@@ -206,13 +206,13 @@ uint64_t HashConfig(bool blue, const Settings& table, MakeBlock make, Config c, 
 
 // The recorded hashes, by configuration: green 8, green 16, blue 8, blue 16.
 const uint64_t kGolden[kConfigs][4] = {
-    {0x18d804620d7456bbull, 0xcaedfb77905aa492ull, 0xfd919dae2f898b80ull, 0xa0d7c69a6587f94bull},  // main key
-    {0xd6b363b1bb88038aull, 0x6b0138288a544424ull, 0x874b4e357f1a8e8aull, 0xb48fa4e51ca66d01ull},  // plate key
-    {0xaf2b427722b2f4d9ull, 0x5ef2fd7c5f83f322ull, 0x39090629d302d0d4ull, 0xad306873a64b9f8aull},  // pre-blur
-    {0x194fd3fde3df4c36ull, 0x1f941f3299830b1full, 0x235cbbc5a97ee0e0ull, 0x9067ee8862e57737ull},  // contraction
-    {0xd17b59cdfddb0cacull, 0xd866b15ecadd4ecbull, 0x97bb676e9f7a98d3ull, 0x46d03720ddfa083cull},  // mask blur
-    {0x9419e03c1135bb55ull, 0xcecd33d7ea63d829ull, 0x0bc5ce5bc169742dull, 0xa9490388801568c9ull},  // fields
-    {0x2f4908d210cbb47dull, 0xf1335c4d73766925ull, 0x42fb941458258042ull, 0xf367082960de7fc9ull},  // all
+    {0x18d804620d7456bbull, 0x129bc96cb60e833dull, 0xfd919dae2f898b80ull, 0x1962ed9777b1d67cull},  // main key
+    {0xd6b363b1bb88038aull, 0xa1aec6e0584b9a41ull, 0x874b4e357f1a8e8aull, 0x35b89cddfca02b54ull},  // plate key
+    {0xaf2b427722b2f4d9ull, 0x20b8d19f623622b5ull, 0x39090629d302d0d4ull, 0x4d82565944172aa4ull},  // pre-blur
+    {0x194fd3fde3df4c36ull, 0x202a91d82fb25034ull, 0x235cbbc5a97ee0e0ull, 0xc45d2f1a146dcb35ull},  // contraction
+    {0xd17b59cdfddb0cacull, 0xca8dac0af1dafbd1ull, 0x97bb676e9f7a98d3ull, 0x575f61cd44b86974ull},  // mask blur
+    {0x9419e03c1135bb55ull, 0x2e92007d04f09941ull, 0x0bc5ce5bc169742dull, 0x72443479078e6d91ull},  // fields
+    {0x2f4908d210cbb47dull, 0xd6e045f868d3a2bcull, 0x42fb941458258042ull, 0x02edde4c5dd62dbfull},  // all
 };
 
 // One test per configuration, so that they run side by side.

@@ -1,0 +1,389 @@
+// The lane-wise key step (see KeyLanes.h), written once over the lane count.
+//
+// Included by one source file per instruction set; everything here has
+// internal linkage and calls no inline function of another header, so no code
+// built for one instruction set can stand in for another's at link time.
+//
+// Each step follows KeyCore.h's KeyPixel expression by expression, in the
+// same order, so that every lane computes what the scalar key computes.
+#pragma once
+
+#include "KeyLanes.h"
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+// The 16-bit pixels of eight lanes fill 64 bytes, wider than AVX2's
+// registers; such vectors pass only between these internal functions, so no
+// interface changes with them.
+#if defined(__clang__)
+#if __has_warning("-Wpsabi")
+#pragma clang diagnostic ignored "-Wpsabi"
+#endif
+#elif defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace qnkey {
+namespace {
+
+// N floats and N 32-bit integers (masks: -1 true, 0 false).
+template <int N>
+struct LaneTypes {
+    typedef float F __attribute__((vector_size(4 * N)));
+    typedef int32_t I __attribute__((vector_size(4 * N)));
+    typedef uint32_t P8 __attribute__((vector_size(4 * N)));   // packed 8-bit pixels
+    typedef uint64_t P16 __attribute__((vector_size(8 * N)));  // packed 16-bit pixels
+};
+
+template <int N>
+struct LaneKey {
+    using F = typename LaneTypes<N>::F;
+    using I = typename LaneTypes<N>::I;
+
+    // Vector helpers.
+    static F Splat(float v) { return F{} + v; }
+    static I Mask(bool v) { return I{} + (v ? -1 : 0); }
+    static bool Any(I m) {
+#if defined(__AVX__)
+        if constexpr (N == 8) return _mm256_movemask_ps((__m256)m) != 0;
+#endif
+        if constexpr (N == 4) return _mm_movemask_ps((__m128)m) != 0;
+        int any = 0;
+        for (int i = 0; i < N; ++i) any |= m[i];
+        return any != 0;
+    }
+    static F Sqrt(F v) {
+#if defined(__AVX__)
+        if constexpr (N == 8) return _mm256_sqrt_ps(v);
+#endif
+        if constexpr (N == 4) return _mm_sqrt_ps(v);
+        F r;
+        for (int i = 0; i < N; ++i) r[i] = __builtin_sqrtf(v[i]);
+        return r;
+    }
+    static F Abs(F v) { return (F)((I)v & 0x7FFFFFFF); }
+    static F Min(F a, F b) { return a < b ? a : b; }
+    // As KeyCore.h's Clamp: NaN goes to lo.
+    static F Clamp(F v, float lo, float hi) { return v > lo ? (v < hi ? v : Splat(hi)) : Splat(lo); }
+    static I Truncate(F v) { return __builtin_convertvector(v, I); }
+    static F Float(I v) { return __builtin_convertvector(v, F); }
+    static F Knee(F q, float knee) { return q <= 0 ? Splat(0) : (q < knee ? q / knee : Splat(1)); }
+
+    // log2 of positive finite values: the exponent plus log2 of the mantissa,
+    // brought to sqrt(1/2)..sqrt(2), by the atanh series (m - 1 is exact
+    // there, so values near 1 keep their relative precision).
+    static F Log2(F x) {
+        const I bits = (I)x;
+        I e = ((bits >> 23) & 0xFF) - 127;
+        F m = (F)((bits & 0x7FFFFF) | 0x3F800000);
+        const I big = m > 1.41421356f;
+        m = big ? m * 0.5f : m;
+        e = big ? e + 1 : e;
+        const F s = (m - 1.0f) / (m + 1.0f), s2 = s * s, s4 = s2 * s2;
+        const F series = (1.0f + s2 * (1.0f / 3)) + s4 * ((1.0f / 5 + s2 * (1.0f / 7)) + s4 * (1.0f / 9));
+        return Float(e) + s * series * 2.88539008f;  // 2 / ln 2
+    }
+    // 2^t for t in -4..3: 2 to the nearest integer n times 2^(t - n) (exact,
+    // within -1/2..1/2) by Taylor's series.
+    static F Exp2(F t) {
+        const I n = Truncate(t + 4.5f) - 4;
+        const F u = (t - Float(n)) * 0.693147181f;
+        const F u2 = u * u, u4 = u2 * u2;
+        const F low = (1.0f + u) + u2 * (1.0f / 2 + u * (1.0f / 6));
+        const F high = (1.0f / 24 + u * (1.0f / 120)) + u2 * (1.0f / 720 + u * (1.0f / 5040));
+        const F p = low + u4 * high;
+        return p * (F)((n + 127) << 23);
+    }
+
+    // A lane's output value: the integer part of v clamped to 0..max, and
+    // whether moving v by up to e changes it by more than `steps`.
+    static I Out(F v, float max) { return Truncate(Clamp(v, 0.0f, max)); }
+    static I Unsure(F v, F e, float max, int steps) { return Out(v + e, max) - Out(v - e, max) > steps; }
+
+    // How far the lanes' luma reconstruction may lie from powf's: relative,
+    // growing as 1/q with the exponent (both round the base of a power 1/q).
+    // (Measured apart on 30 million cases: at most 4e-7 + 3e-7 / q.)
+    static constexpr float kPowError = 9e-7f, kPowErrorPerExponent = 4.5e-7f;
+    // Rounding of the steps after it, relative to the value.
+    static constexpr float kAfterError = 5e-7f;
+
+    template <class T>
+    struct Depth {
+        static constexpr bool k16 = sizeof(T) == 2;
+        static constexpr int kMax = k16 ? 65535 : 255;
+        static constexpr float kGrey = k16 ? 160.0f * 257 : 160.0f;
+        // The channel value before truncation: 16 bits round only the 16-bit value.
+        static F Channel(F v) {
+            if constexpr (k16) return v * 257.0f + 0.5f;
+            else return v;
+        }
+        static constexpr float kLumaHalf = k16 ? 0.0f : 0.5f;
+        static constexpr float kChannelScale = k16 ? 257.0f : 1.0f;
+    };
+
+    struct Colour {
+        I r, g, b;
+    };
+    template <class T>
+    static F LumaOf(F L) {
+        return Clamp(L, 0.0f, 255.0f) + Depth<T>::kLumaHalf;
+    }
+    // The pre-truncation channel values of luma l (as LumaOf) and chroma I, Q.
+    template <class T>
+    static void Channels(F l, F Iv, F Qv, F& r, F& g, F& b) {
+        r = Depth<T>::Channel(0.956f * Iv + l + 0.62f * Qv);
+        g = Depth<T>::Channel(l - 0.272f * Iv - 0.647f * Qv);
+        b = Depth<T>::Channel(l - 1.108f * Iv + 1.705f * Qv);
+    }
+
+    // Alpha on the depth's scale through the shadow curve.
+    template <class T>
+    static I Alpha(const LaneFrame& f, F scaled) {
+        const I a = Out(scaled, static_cast<float>(Depth<T>::kMax));
+        if (!f.curve) return a;
+        I out;
+        for (int i = 0; i < N; ++i) out[i] = f.curve[a[i]];
+        return out;
+    }
+
+    struct Axis {
+        F Kx, Ky, Ox, Oy, kx, ky, kpx, kpy, invLen;
+        I valid;
+    };
+    static Axis MakeAxis(const LaneFrame& f, F Kx, F Ky, F Ox, F Oy) {
+        Axis ax;
+        ax.Kx = Kx, ax.Ky = Ky, ax.Ox = Ox, ax.Oy = Oy;
+        const F vx = Ox - Kx, vy = Oy - Ky;
+        const F len = Sqrt(vx * vx + vy * vy);
+        ax.valid = (len > 0) & Mask(!f.keysNothing);
+        ax.kx = vx / len;
+        ax.ky = vy / len;
+        ax.kpx = ax.kx * f.quarterC - ax.ky * f.quarterS;
+        ax.kpy = ax.kx * f.quarterS + ax.ky * f.quarterC;
+        ax.invLen = 1.0f / len;
+        return ax;
+    }
+
+    // N pixels, B, G, R, A, as one integer each (8 bits: 32-bit lanes, 16 bits: 64-bit lanes).
+    template <class T>
+    using Packed = std::conditional_t<sizeof(T) == 1, typename LaneTypes<N>::P8, typename LaneTypes<N>::P16>;
+
+    template <class T>
+    static Packed<T> LoadPacked(const T* px) {
+        Packed<T> v;
+        __builtin_memcpy(&v, px, sizeof v);
+        return v;
+    }
+    template <class T>
+    static F Value(Packed<T> v, int channel) {
+        constexpr int kBits = 8 * sizeof(T);
+        const F x = Float(__builtin_convertvector((v >> (channel * kBits)) & ((1 << kBits) - 1), I));
+        if constexpr (sizeof(T) == 2) return x / 257.0f;
+        else return x;
+    }
+    template <class T>
+    static void ToYIQ(Packed<T> px, F& Y, F& Iv, F& Qv) {
+        const F b = Value<T>(px, 0), g = Value<T>(px, 1), r = Value<T>(px, 2);
+        const F rg = r - g, bg = b - g;
+        Y = g + 0.299f * rg + 0.114f * bg;
+        Iv = 0.596f * rg - 0.321f * bg;
+        Qv = 0.212f * rg + 0.311f * bg;
+    }
+    template <class T>
+    static Packed<T> Pack(I b, I g, I r, I a) {
+        constexpr int kBits = 8 * sizeof(T);
+        auto wide = [](I v) { return __builtin_convertvector(v, Packed<T>); };
+        return wide(b) | wide(g) << kBits | wide(r) << (2 * kBits) | wide(a) << (3 * kBits);
+    }
+
+    // Keys N pixels; returns the lanes left to the scalar key.
+    template <class T>
+    static I Step(const LaneFrame& f, const Axis* fixedAxis, const T* src, T* dst, const T* plate) {
+        using D = Depth<T>;
+        const Packed<T> px = LoadPacked(src);
+        F Y, Pi, Pq;
+        ToYIQ<T>(px, Y, Pi, Pq);
+
+        F Yk;
+        Axis ax;
+        if (fixedAxis) {
+            ax = *fixedAxis;
+            Yk = Splat(f.keyY);
+        } else {
+            F Kx, Ky, KY;
+            if (plate) {
+                ToYIQ<T>(LoadPacked(plate), KY, Kx, Ky);
+                Yk = KY + 1.5f;
+            } else {
+                Kx = Splat(f.key.x), Ky = Splat(f.key.y);
+                Yk = Splat(f.keyY);
+            }
+            F Ox = Splat(0);
+            if (f.originI) {
+                const I row = Out(Y, 255.0f);
+                for (int i = 0; i < N; ++i) Ox[i] = f.originI[row[i]];
+            }
+            ax = MakeAxis(f, Kx, Ky, Ox, Splat(0));
+        }
+
+        // Where the pixel lies against the key axis, and so which rule keys it.
+        const F dx = Pi - ax.Kx, dy = Pq - ax.Ky;
+        const F a = ax.kpx * dx + ax.kpy * dy;
+        const F dist = Abs(a);
+        const F p = (ax.kx * dx + ax.ky * dy) * ax.invLen;
+        const F pox = Pi - ax.Ox, poy = Pq - ax.Oy;
+        const I inRegion = ((a < 0) & (f.lowNormal.x * pox + f.lowNormal.y * poy > 0)) |
+                           ((a >= 0) & (f.highNormal.x * pox + f.highNormal.y * poy > 0)) |
+                           ((dist < f.outer) & (p < 1));
+        const I copy = ~(ax.valid & inRegion);
+        const I screen = ~copy & (dist < f.inner) & (p < f.range);
+        const I mixed = ~copy & ~screen;
+
+        // Screen: transparent grey where at least as bright as the key, a shadow below it.
+        I outA{}, outR{};
+        if (Any(screen)) {
+            const I bright = Y >= Yk;
+            outA = Alpha<T>(f, Knee((Yk - Y) / (Yk + 50.0f), f.knee) * static_cast<float>(D::kMax));
+            outA = bright ? I{} : outA;
+            outR = (bright | (outA == 0)) & static_cast<int32_t>(D::kGrey);
+        }
+        I outG = outR, outB = outR;
+
+        I scalar{};
+        if (Any(mixed)) {
+            const I high = a > 0;
+            // The low side's alpha line turns with luma above lowFixedUpTo: the scalar key's work.
+            scalar = mixed & ~high & (Y > f.lowFixedUpTo);
+            auto side = [&](float h, float l) { return high ? Splat(h) : Splat(l); };
+            auto flag = [&](bool h, bool l) { return high ? Mask(h) : Mask(l); };
+            const F nAx = side(f.high.nAlpha.x, f.low.nAlpha.x), nAy = side(f.high.nAlpha.y, f.low.nAlpha.y);
+            const F nCx = side(f.high.nChroma.x, f.low.nChroma.x), nCy = side(f.high.nChroma.y, f.low.nChroma.y);
+            const I fAtAlpha = flag(f.high.fAtAlpha, f.low.fAtAlpha);
+            const I innerAtX = flag(f.high.innerAtX, f.low.innerAtX);
+            const I blend = flag(f.high.blend, f.low.blend);
+
+            // The alpha point and corrected chroma, as FindAlphaPoint.
+            auto X = [&](F nx, F ny, F& x, F& y) {
+                const F t = (nx * (ax.Ox - Pi) + ny * (ax.Oy - Pq)) / (nx * ax.kx + ny * ax.ky);
+                x = Pi + t * ax.kx;
+                y = Pq + t * ax.ky;
+            };
+            auto Z = [&](F nx, F ny, F& x, F& y) {
+                const F t = (nx * (ax.Ox - ax.Kx) + ny * (ax.Oy - ax.Ky)) / (nx * dx + ny * dy);
+                x = ax.Kx + t * dx;
+                y = ax.Ky + t * dy;
+            };
+            auto Fpos = [&](F x, F y) { return 1.0f - ((x - Pi) * ax.kx + (y - Pq) * ax.ky) * ax.invLen; };
+            const F pcT = ax.kx * (ax.Ox - Pi) + ax.ky * (ax.Oy - Pq);
+            const F pcx = Pi + pcT * ax.kx, pcy = Pq + pcT * ax.ky;
+            F xax, xay, xcx, xcy, zx, zy;
+            X(nAx, nAy, xax, xay);
+            X(nCx, nCy, xcx, xcy);
+            Z(nCx, nCy, zx, zy);
+            const F fr = Fpos(fAtAlpha ? xax : xcx, fAtAlpha ? xay : xcy);
+            const F spillX = fr * zx + (1 - fr) * xcx, spillY = fr * zy + (1 - fr) * xcy;
+            const F w = (dist - f.inner) * f.bandWeight;
+            const I towardGrey = nCx * Pi + nCy * Pq < 0;
+            F IQx = towardGrey ? w * Pi + (1 - w) * pcx : (blend ? w * spillX + (1 - w) * pcx : spillX);
+            F IQy = towardGrey ? w * Pq + (1 - w) * pcy : (blend ? w * spillY + (1 - w) * pcy : spillY);
+            F m = Fpos(w * xax + (1 - w) * pcx, w * xay + (1 - w) * pcy);
+            const I beyond = dist >= f.outer, nearAxis = dist <= f.inner;
+            IQx = beyond ? spillX : IQx;
+            IQy = beyond ? spillY : IQy;
+            m = beyond ? Fpos(xax, xay) : m;
+            IQx = nearAxis ? (innerAtX ? xcx : pcx) : IQx;
+            IQy = nearAxis ? (innerAtX ? xcy : pcy) : IQy;
+            m = nearAxis ? p : m;
+
+            // The alpha ramp along the axis.
+            F q = m <= f.range ? Splat(0) : (m < 1 ? (m - f.range) / (1 - f.range) : Splat(1));
+            q = Clamp(q, 0, 1);
+
+            // The foreground luma T that, mixed with the key luma at q, gives Y.
+            const I positive = q > 0;
+            const I linear = Mask(f.linearAboveKey) & (Y > Yk);
+            const I power = mixed & positive & ~linear;
+            F fg = (Y - (1 - q) * Yk) / q;
+            F fgError{};
+            if (Any(power)) {
+                // T + 100 = (Yk + 100) r^(1/q) with r = (100 + Y) / (Yk + 100),
+                // as powf((100 + Y) / powf(Yk + 100, 1 - q), 1 / q) - 100;
+                // where T would be clamped away, -4..3 is as good as any.
+                const F k100 = Yk + 100.0f, y100 = 100.0f + Y;
+                const F z = Clamp(Log2(y100 / k100) / q, -4.0f, 3.0f);
+                const F powered = k100 * Exp2(z);
+                fg = power ? powered - 100.0f : fg;
+                fgError = Clamp(powered, 50.0f, 470.0f) * (kPowError + kPowErrorPerExponent / q);
+            }
+            fg = Clamp(fg, -50.0f, 370.0f);
+            fg = positive ? fg : (Y == Yk ? Y : (Y < Yk ? Splat(-50.0f) : Splat(370.0f)));
+
+            // A pixel darker than the key: the opacity that mixes T with the key's luma into Y.
+            const I dark = (fg < Yk) & (Y != Yk);
+            const F qDark = (Y - Yk) / (fg - Yk);
+            const F qKnee = Knee(dark ? qDark : q, f.knee);
+            const I none = qKnee == 0;
+            const F l = LumaOf<T>(none ? Splat(160.0f) : Min(fg, Y));
+            F r, g, b;
+            Channels<T>(l, none ? Splat(0) : IQx, none ? Splat(0) : IQy, r, g, b);
+            const F scaledA = qKnee * static_cast<float>(D::kMax);
+
+            if (Any(power)) {
+                // Where the power's error could move an output value further
+                // than the tolerance, or decide whether the pixel is darker
+                // than the key, the scalar key decides.
+                const float max = static_cast<float>(D::kMax);
+                const F eChannel = fgError * D::kChannelScale + (Abs(r) + Abs(g) + Abs(b) + 1.0f) * kAfterError;
+                I unsure = Unsure(r, eChannel, max, f.tolerance) | Unsure(g, eChannel, max, f.tolerance) |
+                           Unsure(b, eChannel, max, f.tolerance);
+                const F gap = Abs(fg - Yk) - fgError;
+                unsure |= (Y != Yk) & (gap <= 0);
+                if (Any(power & dark)) {
+                    const F eDark = qDark * (fgError / gap + kAfterError);
+                    const F lo = Knee(qDark - eDark, f.knee) * max * (1 - kAfterError);
+                    const F hi = Knee(qDark + eDark, f.knee) * max * (1 + kAfterError);
+                    unsure |= dark & (Alpha<T>(f, hi) - Alpha<T>(f, lo) > f.tolerance);
+                }
+                scalar |= power & unsure;
+            }
+
+            outR = mixed ? Out(r, static_cast<float>(D::kMax)) : outR;
+            outG = mixed ? Out(g, static_cast<float>(D::kMax)) : outG;
+            outB = mixed ? Out(b, static_cast<float>(D::kMax)) : outB;
+            outA = mixed ? Alpha<T>(f, scaledA) : outA;
+        }
+
+        // Pixels outside the key region keep their colour, opaque.
+        const Packed<T> keyed = Pack<T>(outB, outG, outR, outA);
+        const Packed<T> opaque = Pack<T>(I{}, I{}, I{}, I{} + D::kMax);
+        const Packed<T> keep = __builtin_convertvector(copy, Packed<T>);  // all ones where copied
+        const Packed<T> out = (keep & (px | opaque)) | (~keep & keyed);
+        __builtin_memcpy(dst, &out, sizeof out);
+        return scalar;
+    }
+
+    template <class T>
+    static size_t Run(const LaneFrame& f, const T* src, T* dst, const T* plate, size_t n, uint32_t* rest) {
+        // A constant key colour and origin: one axis for the frame.
+        Axis fixed;
+        const bool isFixed = !plate && !f.originI;
+        if (isFixed) fixed = MakeAxis(f, Splat(f.key.x), Splat(f.key.y), Splat(0), Splat(0));
+        size_t count = 0, i = 0;
+        for (; i + N <= n; i += N) {
+            const I scalar = Step(f, isFixed ? &fixed : nullptr, src + i * 4, dst + i * 4, plate ? plate + i * 4 : nullptr);
+            for (int k = 0; k < N; ++k) {
+                rest[count] = static_cast<uint32_t>(i + k);
+                count += scalar[k] != 0;
+            }
+        }
+        for (; i < n; ++i) rest[count++] = static_cast<uint32_t>(i);
+        return count;
+    }
+};
+
+}  // namespace
+}  // namespace qnkey
