@@ -8,6 +8,17 @@
 #include <set>
 #include <thread>
 
+#if defined(__SANITIZE_THREAD__)
+#define QN_TSAN_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QN_TSAN_BUILD 1
+#endif
+#endif
+#ifndef QN_TSAN_BUILD
+#define QN_TSAN_BUILD 0
+#endif
+
 namespace keyer_test {
 namespace {
 
@@ -145,13 +156,12 @@ TEST(PremiereGpuThreads, TwoHostThreadsTakeTurnsOnTheDevice) {
         std::atomic<long> gpuFrames{0};
 
         std::mutex setUp;  // a plug-in is set up once at a time, as a host does it
-        // The library is loaded before the threads start and stays loaded, as a
-        // host keeps its plug-ins (the thread sanitizer's exit handlers run
-        // with its code in place).
+#if QN_TSAN_BUILD
+        // The thread sanitizer runs the plug-in's exit handlers at the end of
+        // the process: the library stays loaded until then.
         std::string error;
-        auto loaded = AePlugin::Load(b->path, &error);
-        ASSERT_TRUE(loaded) << error;
-        loaded.release();
+        ASSERT_TRUE(AePlugin::Load(b->path, &error).release()) << error;
+#endif
 
         auto host = [&](uint32_t seed) {
             std::unique_lock<std::mutex> turn(setUp);
