@@ -63,6 +63,10 @@ template <class Block, class Entry, class InRange>
 void KeyOnce(FuzzedDataProvider& in, Block p, bool is16, Entry entry, InRange inRange) {
     const int w = in.ConsumeIntegralInRange(1, 24), h = in.ConsumeIntegralInRange(1, 16);
     qnfuzz::EditBlock(in, p);
+    // The device's box blurs sum every tap of their radius: one wider than
+    // the frame runs the same code, only for seconds on the simulated device.
+    p.nMaskBlurRadius = static_cast<uint16_t>(p.nMaskBlurRadius % 64);
+    p.nChromaBlur = static_cast<uint16_t>(p.nChromaBlur % 64);
     p.nW = static_cast<uint16_t>(w);  // the buffers below are of this size
     p.nH = static_cast<uint16_t>(h);
     int32_t lines[2] = {w, w};
