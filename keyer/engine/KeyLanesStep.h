@@ -322,20 +322,27 @@ struct LaneKey {
             fg = Clamp(fg, -50.0f, 370.0f);
             fg = positive ? fg : (Y == Yk ? Y : (Y < Yk ? Splat(-50.0f) : Splat(370.0f)));
 
-            // A pixel darker than the key: the opacity that mixes T with the key's luma into Y.
-            const I dark = (fg < Yk) & (Y != Yk);
-            const F qDark = (Y - Yk) / (fg - Yk);
-            const F qKnee = Knee(dark ? qDark : q, f.knee);
-            const I none = qKnee == 0;
-            const F l = LumaOf<T>(none ? Splat(160.0f) : Min(fg, Y));
-            F r, g, b;
-            Channels<T>(l, none ? Splat(0) : IQx, none ? Splat(0) : IQy, r, g, b);
-            const F scaledA = qKnee * static_cast<float>(D::kMax);
+            // From T on: a pixel darker than the key takes the opacity that
+            // mixes T with the key's luma into Y; then the knee, the colour
+            // of luma min(T, Y) and the alpha.
+            I dark;
+            F qDark, r, g, b, scaledA;
+            auto finish = [&] {
+                dark = (fg < Yk) & (Y != Yk);
+                qDark = (Y - Yk) / (fg - Yk);
+                const F qKnee = Knee(dark ? qDark : q, f.knee);
+                const I none = qKnee == 0;
+                const F l = LumaOf<T>(none ? Splat(160.0f) : Min(fg, Y));
+                Channels<T>(l, none ? Splat(0) : IQx, none ? Splat(0) : IQy, r, g, b);
+                scaledA = qKnee * static_cast<float>(D::kMax);
+            };
+            finish();
 
             if (Any(power)) {
-                // Where the power's error could move an output value further
-                // than the tolerance, or decide whether the pixel is darker
-                // than the key, the scalar key decides.
+                // Where the vector power's error could move an output value
+                // further than the tolerance, or decide whether the pixel is
+                // darker than the key, the lane takes the C library's power,
+                // as the scalar key does.
                 const float max = static_cast<float>(D::kMax);
                 const F eChannel = fgError * D::kChannelScale + (Abs(r) + Abs(g) + Abs(b) + 1.0f) * kAfterError;
                 I unsure = Unsure(r, eChannel, max, f.tolerance) | Unsure(g, eChannel, max, f.tolerance) |
@@ -348,7 +355,16 @@ struct LaneKey {
                     const F hi = Knee(qDark + eDark, f.knee) * max * (1 + kAfterError);
                     unsure |= dark & (Alpha<T>(f, hi) - Alpha<T>(f, lo) > f.tolerance);
                 }
-                scalar |= power & unsure;
+                unsure &= power;
+                if (Any(unsure)) {
+                    for (int i = 0; i < N; ++i) {
+                        if (!unsure[i]) continue;
+                        const float t = __builtin_powf((100.0f + Y[i]) / __builtin_powf(Yk[i] + 100.0f, 1 - q[i]),
+                                                       1 / q[i]) - 100.0f;
+                        fg[i] = t > -50.0f ? (t < 370.0f ? t : 370.0f) : -50.0f;
+                    }
+                    finish();
+                }
             }
 
             outR = mixed ? Out(r, static_cast<float>(D::kMax)) : outR;
@@ -375,6 +391,7 @@ struct LaneKey {
         size_t count = 0, i = 0;
         for (; i + N <= n; i += N) {
             const I scalar = Step(f, isFixed ? &fixed : nullptr, src + i * 4, dst + i * 4, plate ? plate + i * 4 : nullptr);
+            if (!Any(scalar)) continue;
             for (int k = 0; k < N; ++k) {
                 rest[count] = static_cast<uint32_t>(i + k);
                 count += scalar[k] != 0;
