@@ -67,8 +67,19 @@ struct LaneKey {
     }
     static F Abs(F v) { return (F)((I)v & 0x7FFFFFFF); }
     static F Min(F a, F b) { return a < b ? a : b; }
-    // As KeyCore.h's Clamp: NaN goes to lo.
-    static F Clamp(F v, float lo, float hi) { return v > lo ? (v < hi ? v : Splat(hi)) : Splat(lo); }
+    // As KeyCore.h's Clamp (NaN goes to lo), in the order of a max and a min.
+    static F Clamp(F v, float lo, float hi) {
+        const F atLeast = v > lo ? v : Splat(lo);
+        return atLeast < hi ? atLeast : Splat(hi);
+    }
+    // 1 / v to within 1 / 2000, for the error bounds only.
+    static F Reciprocal(F v) {
+#if defined(__AVX__)
+        if constexpr (N == 8) return _mm256_rcp_ps(v) * 1.0005f;
+#endif
+        if constexpr (N == 4) return _mm_rcp_ps(v) * 1.0005f;
+        return 1.0f / v;
+    }
     static I Truncate(F v) { return __builtin_convertvector(v, I); }
     static F Float(I v) { return __builtin_convertvector(v, F); }
     static F Knee(F q, float knee) { return q <= 0 ? Splat(0) : (q < knee ? q / knee : Splat(1)); }
@@ -317,7 +328,7 @@ struct LaneKey {
                 const F z = Clamp(Log2(y100 / k100) / q, -4.0f, 3.0f);
                 const F powered = k100 * Exp2(z);
                 fg = power ? powered - 100.0f : fg;
-                fgError = Clamp(powered, 50.0f, 470.0f) * (kPowError + kPowErrorPerExponent / q);
+                fgError = Clamp(powered, 50.0f, 470.0f) * (kPowError + kPowErrorPerExponent * Reciprocal(q));
             }
             fg = Clamp(fg, -50.0f, 370.0f);
             fg = positive ? fg : (Y == Yk ? Y : (Y < Yk ? Splat(-50.0f) : Splat(370.0f)));
@@ -350,7 +361,7 @@ struct LaneKey {
                 const F gap = Abs(fg - Yk) - fgError;
                 unsure |= (Y != Yk) & (gap <= 0);
                 if (Any(power & dark)) {
-                    const F eDark = qDark * (fgError / gap + kAfterError);
+                    const F eDark = qDark * (fgError * Reciprocal(gap) + kAfterError);
                     const F lo = Knee(qDark - eDark, f.knee) * max * (1 - kAfterError);
                     const F hi = Knee(qDark + eDark, f.knee) * max * (1 + kAfterError);
                     unsure |= dark & (Alpha<T>(f, hi) - Alpha<T>(f, lo) > f.tolerance);
