@@ -439,7 +439,8 @@ private:
         if (path.empty()) return true;
         std::string error;
         const std::filesystem::path p(path);
-        if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path());
+        std::error_code ignored;  // a folder that cannot be made fails the write below, with its reason
+        if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ignored);
         if (!WritePng(path, picture, &error)) return Fail(error, 1), false;
         return true;
     }

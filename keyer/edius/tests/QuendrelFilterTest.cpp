@@ -4,7 +4,7 @@
 #include "AE_EffectSuites.h"
 #include "AETemp.h"
 #include "AeHost.h"
-#include "EdiusInstance.h"
+#include "EdiusFilterFixture.h"
 #include "KeyDriver.h"
 #include "TestFrames.h"
 #include "win_standin.h"
@@ -31,28 +31,9 @@ static_assert(sizeof(Record) == 88);
 const Record kDefaults{kVersion, 0, 0, 0, 0, 0, 1, 100, 0, 100, 0, 1, 0, 2, 10, 0, 2, 50, 0, 0, 20, 20, 0, 33, 1};
 
 
-class QuendrelHost : public ::testing::Test {
+class QuendrelHost : public EdiusFilterFixture<Record> {
 protected:
-    void SetUp() override {
-        qnwin::ClearMessageBoxes();
-        baseline_ = EdiusHost::LiveObjects();
-        ASSERT_TRUE(host.Load(QUENDREL_FILTER_PATH)) << host.Error();
-        ASSERT_EQ(host.StartupResult(), 1);
-    }
-    void TearDown() override {
-        host.Unload();
-        EXPECT_EQ(host.CanUnloadAnswer(), S_OK) << "an object of the file is still alive";
-        EXPECT_EQ(EdiusHost::LiveObjects(), baseline_) << "a host object was not released";
-        EXPECT_EQ(HostVideoFrame::LiveFrames(), 0);
-    }
-    FilterInstance Instance(const Record& r) {
-        HostParameterBuffer* blob = MakeBlob(host, BytesOf(r));
-        FilterInstance instance(host, blob);
-        blob->Release();
-        return instance;
-    }
-    EdiusHost host;
-    int baseline_ = 0;
+    QuendrelHost() : EdiusFilterFixture(QUENDREL_FILTER_PATH) {}
 };
 
 // ---- the reference: the 4:2:2 conversions as given, written out here once more ----
@@ -212,13 +193,7 @@ TEST_F(QuendrelHost, BlobsLoadAsTheirRecordOrTheDefaults) {
     // values that would not fit the key block (a blur radius of 70000 wraps in 16 bits).
     Record wild{kVersion, -1, 1, 2, 3, 0, 7, 101, -5, 300, -1, 0, 2, 99, 51, 5, 70000, 101, -51, 51, -1, 101, 200, 100000, 2};
     Record clamped{kVersion, 0, 1, 2, 3, 0, 1, 100, 0, 100, 1, 1, 1, 10, 50, 1, 100, 100, -50, 50, 0, 100, 100, 100, 1};
-    struct Case {
-        const char* name;
-        bool nullBlob;
-        std::vector<std::uint8_t> bytes;
-        Record expected;
-    };
-    const Case cases[] = {
+    ExpectBlobsLoadAs({
         {"no blob", true, {}, kDefaults},
         {"0 bytes", false, {}, kDefaults},
         {"3 bytes", false, BlobWithVersion(kVersion, 3), kDefaults},
@@ -229,15 +204,7 @@ TEST_F(QuendrelHost, BlobsLoadAsTheirRecordOrTheDefaults) {
         {"an alpha-matte blob", false, BlobWithVersion(0x00010014, 36), kDefaults},
         {"another version", false, BlobWithVersion(0x00010001, 88), kDefaults},
         {"values out of range", false, BytesOf(wild), clamped},
-    };
-    for (const Case& c : cases) {
-        HostParameterBuffer* blob = c.nullBlob ? nullptr : MakeBlob(host, c.bytes);
-        FilterInstance instance(host, blob);
-        if (blob) blob->Release();
-        EXPECT_EQ(instance.Result(), S_OK) << c.name;
-        ASSERT_TRUE(instance) << c.name;
-        EXPECT_EQ(instance.Save(), BytesOf(c.expected)) << c.name;
-    }
+    });
     Record reserved = stored;
     reserved.reserved = 0xA5;
     FilterInstance instance = Instance(reserved);

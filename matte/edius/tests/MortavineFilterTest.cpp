@@ -1,6 +1,6 @@
 // MortavineVideoFilter loaded from its file by the host: registration, the
 // interface matrix, the parameter blob, and every reference given back.
-#include "EdiusInstance.h"
+#include "EdiusFilterFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,20 +19,9 @@ static_assert(sizeof(Record) == 36);
 const Record kDefaults{kVersion, 0, 0, 0, 0, 0, 0, 90, 127, 50, 1, 16};
 
 
-class MortavineHost : public ::testing::Test {
+class MortavineHost : public EdiusFilterFixture<Record> {
 protected:
-    void SetUp() override {
-        baseline_ = EdiusHost::LiveObjects();
-        ASSERT_TRUE(host.Load(MORTAVINE_FILTER_PATH)) << host.Error();
-        ASSERT_EQ(host.StartupResult(), 1);
-    }
-    void TearDown() override {
-        host.Unload();
-        EXPECT_EQ(host.CanUnloadAnswer(), S_OK) << "an object of the file is still alive";
-        EXPECT_EQ(EdiusHost::LiveObjects(), baseline_) << "a host object was not released";
-    }
-    EdiusHost host;
-    int baseline_ = 0;
+    MortavineHost() : EdiusFilterFixture(MORTAVINE_FILTER_PATH) {}
 };
 }  // namespace
 
@@ -82,13 +71,7 @@ TEST_F(MortavineHost, BlobsLoadAsTheirRecordOrTheDefaults) {
     Record wild{kVersion, 7, -3, 1, 2, 3, 0x5A, 101, 256, -1, 0, 65};
     std::vector<std::uint8_t> keyerBlob = BlobWithVersion(0x00010000, 88);
 
-    struct Case {
-        const char* name;
-        bool nullBlob;
-        std::vector<std::uint8_t> bytes;
-        Record expected;
-    };
-    const Case cases[] = {
+    ExpectBlobsLoadAs({
         {"no blob", true, {}, kDefaults},
         {"0 bytes", false, {}, kDefaults},
         {"3 bytes", false, BlobWithVersion(kVersion, 3), kDefaults},
@@ -98,16 +81,7 @@ TEST_F(MortavineHost, BlobsLoadAsTheirRecordOrTheDefaults) {
         {"37 bytes", false, longer, stored},
         {"a keyer blob", false, keyerBlob, kDefaults},
         {"values out of range", false, BytesOf(wild), Record{kVersion, 2, 0, 1, 2, 3, 0, 100, 255, 0, 1, 64}},
-    };
-    for (const Case& c : cases) {
-        HostParameterBuffer* blob = c.nullBlob ? nullptr : MakeBlob(host, c.bytes);
-        FilterInstance instance(host, blob);
-        if (blob) blob->Release();
-        EXPECT_EQ(instance.Result(), S_OK) << c.name;  // an unreadable blob still gives a working instance
-        ASSERT_TRUE(instance) << c.name;
-        const std::vector<std::uint8_t> saved = instance.Save();
-        EXPECT_EQ(saved, BytesOf(c.expected)) << c.name;
-    }
+    });
     // A buffer with no data at all.
     HostParameterBuffer* empty = HostParameterBuffer::CreateEmpty(&host);
     FilterInstance instance(host, empty);
@@ -118,9 +92,7 @@ TEST_F(MortavineHost, BlobsLoadAsTheirRecordOrTheDefaults) {
 
 TEST_F(MortavineHost, SavingWritesEveryByteAndReportsHostFailures) {
     Record stored{kVersion, 2, 0, 0xAB, 0xCD, 0xEF, 0x5A, 0, 0, 200, 10, 1};
-    HostParameterBuffer* blob = MakeBlob(host, BytesOf(stored));
-    FilterInstance instance(host, blob);
-    blob->Release();
+    FilterInstance instance = Instance(stored);
     stored.reserved = 0;  // the reserved byte has no meaning and is saved as 0
     EXPECT_EQ(instance.Save(), BytesOf(stored));
 
