@@ -190,14 +190,14 @@ struct LaneKey {
         return v;
     }
     template <class T>
-    static F Value(Packed<T> v, int channel) {
+    static F Value(const Packed<T>& v, int channel) {
         constexpr int kBits = 8 * sizeof(T);
         const F x = Float(__builtin_convertvector((v >> (channel * kBits)) & ((1 << kBits) - 1), I));
         if constexpr (sizeof(T) == 2) return x / 257.0f;
         else return x;
     }
     template <class T>
-    static void ToYIQ(Packed<T> px, F& Y, F& Iv, F& Qv) {
+    static void ToYIQ(const Packed<T>& px, F& Y, F& Iv, F& Qv) {
         const F b = Value<T>(px, 0), g = Value<T>(px, 1), r = Value<T>(px, 2);
         const F rg = r - g, bg = b - g;
         Y = g + 0.299f * rg + 0.114f * bg;
