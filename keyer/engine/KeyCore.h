@@ -351,9 +351,10 @@ void KeyOnePixel(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T
     }
 }
 
-// Keys n pixels in vector lanes, and with the scalar key those the lanes leave.
+// Keys n pixels in vector lanes, and with the scalar key those the lanes
+// leave. Inlined: the frame is few calls deep down to the pixels.
 template <class Px, class Geo>
-void KeyRun(const KeySettings<Px>& ks, const Geo& geo, const LaneFrame& frame, const typename Px::T* src,
+[[gnu::always_inline]] inline void KeyRun(const KeySettings<Px>& ks, const Geo& geo, const LaneFrame& frame, const typename Px::T* src,
             typename Px::T* dst, const typename Px::T* plate, size_t n, uint32_t* rest) {
     const size_t left = KeyAcrossPixels(frame, src, dst, plate, n, rest);
     for (size_t k = 0; k < left; ++k) {

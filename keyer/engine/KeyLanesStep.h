@@ -211,9 +211,10 @@ struct LaneKey {
         return wide(b) | wide(g) << kBits | wide(r) << (2 * kBits) | wide(a) << (3 * kBits);
     }
 
-    // Keys N pixels; returns the lanes left to the scalar key.
+    // Keys N pixels; returns the lanes left to the scalar key. Step and Run
+    // are inlined into each instruction set's entry.
     template <class T>
-    static I Step(const LaneFrame& f, const Axis* fixedAxis, const T* src, T* dst, const T* plate) {
+    [[gnu::always_inline]] static I Step(const LaneFrame& f, const Axis* fixedAxis, const T* src, T* dst, const T* plate) {
         using D = Depth<T>;
         const Packed<T> px = LoadPacked(src);
         F Y, Pi, Pq;
@@ -394,7 +395,7 @@ struct LaneKey {
     }
 
     template <class T>
-    static size_t Run(const LaneFrame& f, const T* src, T* dst, const T* plate, size_t n, uint32_t* rest) {
+    [[gnu::always_inline]] static size_t Run(const LaneFrame& f, const T* src, T* dst, const T* plate, size_t n, uint32_t* rest) {
         // A constant key colour and origin: one axis for the frame.
         Axis fixed;
         const bool isFixed = !plate && !f.originI;
