@@ -248,7 +248,7 @@ int Run(const Options& o) {
     if (host.CanUnloadAnswer() && *host.CanUnloadAnswer() != S_OK) return Fail("the filter kept objects alive at unload");
     if (EdiusHost::LiveObjects() != baseline) return Fail("the filter kept host objects");
     if (HostVideoFrame::LiveFrames() != 0) return Fail("frames were not released");
-    if (qn_cuda::LiveAllocations() != 0) return Fail("device memory was left allocated");
+    if (EdiusHost::LiveDeviceAllocations() != 0) return Fail("device memory was left allocated");
     return 0;
 }
 }  // namespace

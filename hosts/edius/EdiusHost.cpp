@@ -1,6 +1,7 @@
 #include "EdiusHost.h"
 
 #include "HostCom.h"
+#include "qn_cuda_device.h"
 
 #include <dlfcn.h>
 
@@ -232,6 +233,7 @@ EdiusHost::~EdiusHost() {
 }
 
 int EdiusHost::LiveObjects() { return g_liveObjects.load(); }
+std::size_t EdiusHost::LiveDeviceAllocations() { return qn_cuda::LiveAllocations(); }
 
 bool EdiusHost::Load(const std::string& path) {
     Unload();

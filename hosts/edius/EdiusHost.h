@@ -10,6 +10,7 @@
 #include "HostCom.h"
 #include "cts_interfaces.h"
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <map>
@@ -115,6 +116,10 @@ public:
 
     // ---- accounting ----
     static int LiveObjects();  // host COM objects alive (services, buffers, factory, frames not counted)
+    // Allocations on the (emulated) GPU that the filters hold. The host links
+    // the GPU runtime, as the keyer filter imports it: the runtime stays
+    // loaded for the process, whichever filter comes and goes.
+    static std::size_t LiveDeviceAllocations();
     // What the filter's DllCanUnloadNow answered before the last unload (S_OK: no
     // object of the file is alive); unset when the file does not export it.
     std::optional<HRESULT> CanUnloadAnswer() const { return canUnload_; }

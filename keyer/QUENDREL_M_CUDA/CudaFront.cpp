@@ -2,6 +2,7 @@
 
 #include "AE_EffectSuites.h"
 #include "DebugLogger.h"
+#include "GuardedCall.h"
 #include "KeyerGlobalData.h"
 #include "QUENDREL_M_CUDA.h"
 #include "SuiteHandler.h"
@@ -17,24 +18,6 @@ CudaFrontResult BufferFront(const char* name, CUDA_BUFFER_Param* b,
     g_DebugLogger.writeLog(name, __LINE__, "start");
     if (!b) return CUDA_FRONT_FAILED;
     return Map((g_QuendrelCuda.*op)(b), CUDA_FRONT_FAILED);
-}
-
-// Runs a front and turns an escaping exception into the checks' codes:
-// 3 for the framework's out-of-memory exception, 1 for anything else.
-template <class F>
-int32_t Guarded(F&& front, int32_t& result) {
-    try {
-        result = front();
-        return 0;
-    } catch (CMemoryException* e) {
-        e->Delete();
-        return 3;
-    } catch (CException* e) {
-        e->Delete();
-        return 1;
-    } catch (...) {
-        return 1;
-    }
 }
 
 // The keyer's global data, locked through the host's handle suite for the

@@ -3,6 +3,7 @@
 // order they are written: the two host-only modules, the channel formats and
 // texture references, the kernel module, then the library object.
 #include "ImagingQnvCuda_kernel.h"
+#include "ModuleRegistration.h"
 #include "QUENDREL_M_CUDA.h"
 
 #include <cstdlib>
@@ -20,26 +21,20 @@ void** RegisterModule(const qnFatBinary& binary, void** (&handle), void (*unregi
     return handle;
 }
 
-template <class T, int dim, cudaTextureReadMode mode>
-void InitTexture(texture<T, dim, mode>& tex, const cudaChannelFormatDesc& desc,
-                 cudaTextureFilterMode filter = cudaFilterModePoint) {
-    tex.normalized = 0;
-    tex.filterMode = filter;
-    tex.addressMode[0] = tex.addressMode[1] = tex.addressMode[2] = cudaAddressModeClamp;
-    tex.channelDesc = desc;
-}
-
-using Registration = void (*)(void** module);
-#define QN_KERNEL(name, usesBarriers) [](void** m) { qnRegisterKernel<&name>(m, #name, usesBarriers); }
 
 // The kernels in the module's order (the passes around the key, the plate,
 // the green and then the blue key); they are registered from the last back to
 // the first.
-const Registration kKernels[] = {
+const KernelRegistration kKernels[] = {
     QN_KERNEL(argb64_to_bgra64_kernel, false),
     QN_KERNEL(argb64_to_bgra64_AE64bit_kernel, false),
     QN_KERNEL(bgra64_to_argb64_kernel, false),
     QN_KERNEL(bgra64_to_argb64_AE64bit_kernel, false),
+    // The padded-row conversions: carried, launched only by the EDIUS keyer's own module.
+    QN_KERNEL(argb4_to_bgra64_kernel, false),
+    QN_KERNEL(bgra64_to_argb4_kernel, false),
+    QN_KERNEL(copyrectangle_host_to_device, false),
+    QN_KERNEL(copyrectangle_device_to_host, false),
     QN_KERNEL(bgra_to_ycbcr_texture_kernel, false),
     QN_KERNEL(average_blur_column_texture_kernel, false),
     QN_KERNEL(average_blur_row_texture_kernel, false),
@@ -72,6 +67,7 @@ const Registration kKernels[] = {
     QN_KERNEL(Resize_Column_Up_Kernel_Texture, false),
     QN_KERNEL(Resize_Up_Kernel_Texture, false),
     QN_KERNEL(Resize_Up_Kernel_Texture32to64, false),
+    QN_KERNEL(MakeMask_Kernel_V32, true),  // the earlier form of the key, not launched here
     QN_KERNEL(MakeMask_Kernel_V32_mod, false),
     QN_KERNEL(MakeMask_Kernel_V32_mod_AE64bit, false),
     QN_KERNEL(MakeMask_Kernel_RemoveIrregular_V32, false),

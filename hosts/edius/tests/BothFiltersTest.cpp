@@ -81,5 +81,6 @@ TEST(BothEdiusFilters, RegisterSideBySideAndGiveEverythingBack) {
         }
     }
     EXPECT_EQ(EdiusHost::LiveObjects(), baseline);
+    EXPECT_EQ(EdiusHost::LiveDeviceAllocations(), 0u);
     EXPECT_EQ(HostVideoFrame::LiveFrames(), 0);
 }

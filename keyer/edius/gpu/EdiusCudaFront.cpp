@@ -2,32 +2,14 @@
 
 #include "EdiusQuendrelCuda.h"
 #include "GreenRecordFill.h"
+#include "GuardedCall.h"
 #include "KeyDriver.h"
-#include "afx_exceptions.h"
 
 namespace edius_gpu {
 
 namespace {
 
 std::int32_t Map(bool ok, std::int32_t failure) { return ok ? kFrontDone : failure; }
-
-// Runs a call and turns an escaping exception into the checks' codes: 3 for
-// the framework's out-of-memory exception, 1 for anything else.
-template <class F>
-std::int32_t Guarded(F&& call, std::int32_t& result) {
-    try {
-        result = call();
-        return 0;
-    } catch (CMemoryException* e) {
-        e->Delete();
-        return 3;
-    } catch (CException* e) {
-        e->Delete();
-        return 1;
-    } catch (...) {
-        return 1;
-    }
-}
 
 // The buffers hold all a frame of the block's size needs.
 bool Serves(const CUDA_BUFFER_Param& b, const COMPOSE_GREEN_Param& k) {

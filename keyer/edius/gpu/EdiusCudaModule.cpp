@@ -3,6 +3,7 @@
 // run in the order they are written.
 #include "EdiusQuendrelCuda.h"
 #include "ImagingQnvCuda_kernel.h"
+#include "ModuleRegistration.h"
 #include "QUENDREL_M_CUDA.h"
 
 #include <cstdlib>
@@ -11,19 +12,9 @@ namespace {
 
 void** g_kernelModule = nullptr;
 
-template <class T, int dim, cudaTextureReadMode mode>
-void InitTexture(texture<T, dim, mode>& tex, cudaTextureFilterMode filter = cudaFilterModePoint) {
-    tex.normalized = 0;
-    tex.filterMode = filter;
-    tex.addressMode[0] = tex.addressMode[1] = tex.addressMode[2] = cudaAddressModeClamp;
-    tex.channelDesc = g_ChannelDescUchar4;
-}
-
-using Registration = void (*)(void** module);
-#define QN_KERNEL(name, usesBarriers) [](void** m) { qnRegisterKernel<&name>(m, #name, usesBarriers); }
 
 // The kernels this library launches, then those it carries and never launches.
-const Registration kKernels[] = {
+const KernelRegistration kKernels[] = {
     QN_KERNEL(MakeMask_Kernel_V32, true),
     QN_KERNEL(MakeMask_Kernel_RemoveIrregular_V32, false),
     QN_KERNEL(Laplacian8_Kernel_Texture, false),
@@ -61,12 +52,12 @@ const qnFatBinary kKernelBinary{"EdiusQnvCuda_kernel"};
 
 struct ModuleRegistration {
     ModuleRegistration() {
-        InitTexture(texOrgDst);
-        InitTexture(texCalcBuff);
-        InitTexture(texfOrgDst, cudaFilterModeLinear);  // the bilinear enlargement
+        InitTexture(texOrgDst, g_ChannelDescUchar4);
+        InitTexture(texCalcBuff, g_ChannelDescUchar4);
+        InitTexture(texfOrgDst, g_ChannelDescUchar4, cudaFilterModeLinear);  // the bilinear enlargement
         g_kernelModule = cudaRegisterFatBinary(&kKernelBinary);
         std::atexit([] { cudaUnregisterFatBinary(g_kernelModule); });
-        for (Registration r : kKernels) r(g_kernelModule);
+        for (KernelRegistration r : kKernels) r(g_kernelModule);
         cudaRegisterTexture(g_kernelModule, &texOrgDst, "texOrgDst", 2, 0, 0);
         cudaRegisterTexture(g_kernelModule, &texCalcBuff, "texCalcBuff", 2, 0, 0);
         cudaRegisterTexture(g_kernelModule, &texfOrgDst, "texfOrgDst", 2, 1, 0);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -126,6 +127,25 @@ TEST_F(EdiusGpuDispatch, EachFailingDeviceCallGivesTheCpuFrameAndFreesEverything
             }
         }
     }
+}
+
+// Frames keyed on several host threads at once share the one device one
+// frame at a time: each comes out as it does alone.
+TEST_F(EdiusGpuDispatch, FramesFromFourThreadsKeyAsAlone) {
+    const int w = 36, h = 8;
+    const Pixels src = MakeScreenFrame8(GreenScreenSpec(w, h));
+    KeyerDispatcher d(edius_gpu::DeviceLibrary());
+    d.Init();
+    const Pixels alone = Key(src, w, h, true, true, d);
+    std::vector<Pixels> out(4);
+    std::vector<std::thread> threads;
+    for (Pixels& o : out)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 3; ++i) o = Key(src, w, h, true, true, d);
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_TRUE(d.CudaReady());
+    for (const Pixels& o : out) EXPECT_TRUE(o == alone);
 }
 
 }  // namespace

@@ -191,6 +191,39 @@ TEST_F(EdiusGpuLibrary, BuffersThatDoNotFitTheBlockGiveFiveAndTouchNothing) {
     EXPECT_EQ(edius_gpu::FinalizeCuda(&b), 0);
 }
 
+// Packed rows (-1): the staging buffers hold one packed frame, the frame and
+// the plate rows padded to 16 pixels.
+TEST_F(EdiusGpuLibrary, BuffersOfAFrameAreSizedForPaddedRows) {
+    edius_gpu::CUDA_BUFFER_Param b{};
+    b.nW = 1918;
+    b.nH = 2;
+    b.nNextLineIn = b.nNextLineOut = -1;
+    ASSERT_EQ(edius_gpu::InitializeCuda(&b), 0);
+    EXPECT_EQ(qn_cuda::AllocationSize(b.pOrg_device), 1918u * 2 * 4);
+    EXPECT_EQ(qn_cuda::AllocationSize(b.pDst_device), 1918u * 2 * 4);
+    EXPECT_EQ(qn_cuda::AllocationSize(b.pOrgDst_device), 1920u * 2 * 4);
+    EXPECT_EQ(qn_cuda::AllocationSize(b.pBGColor_device), 1920u * 2 * 4);
+    EXPECT_EQ(qn_cuda::LiveAllocations(), 6u);
+    EXPECT_EQ(edius_gpu::FinalizeCuda(&b), 0);
+    EXPECT_EQ(b.pOrgDst_device, nullptr);
+    EXPECT_EQ(b.pBuf_device, nullptr);
+}
+
+TEST_F(EdiusGpuLibrary, FreeMemoryAtTheThresholdIsShort) {
+    struct Case {
+        int devices;
+        std::size_t free;
+        std::int32_t result, status;
+    } cases[] = {{1, 0xE000000, 0, 1}, {1, 0xE000001, 0, 0}, {0, kTotal, 1, 2}};
+    for (const Case& c : cases) {
+        qn_cuda::SetDevice({c.devices, kTotal, c.free});
+        std::int32_t status = -1;
+        EXPECT_EQ(edius_gpu::IsCudaGlobalMemorySufficient(&status), c.result) << c.free;
+        EXPECT_EQ(status, c.status) << c.free;
+    }
+    EXPECT_EQ(qn_cuda::CallCount(qn_cuda::Call::Malloc), 0u);
+}
+
 // The filter's own module: the 8-bit textures and tables, the padded-row
 // kernels and the key kernel that waits at a barrier.
 TEST(EdiusGpuModule, RegistersItsOwnKernelsTexturesAndTables) {
