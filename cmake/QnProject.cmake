@@ -16,6 +16,13 @@ if(QN_FUZZ)
   # Everything carries the fuzzer's coverage counters; only the fuzz targets link its main.
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+# Link option of a plug-in that must resolve every symbol itself. Under
+# clang's sanitizers the runtime lives in the host executable alone, and a
+# plug-in leaves its calls into it for the loader.
+set(QN_LINK_NO_UNDEFINED -Wl,--no-undefined)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (QN_SANITIZE OR QN_FUZZ OR QN_TSAN))
+  set(QN_LINK_NO_UNDEFINED "")
+endif()
 
 # qn_library(<name> <sources>... [LINK <libs>...])
 # A static library of one subsystem or stand-in, its folder on the include path

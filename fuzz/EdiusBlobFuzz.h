@@ -42,7 +42,9 @@ public:
         const int blobKind = in.ConsumeIntegralInRange(0, 3);
         const int fault = in.ConsumeIntegralInRange(0, 5);
         const bool render = in.ConsumeBool();
-        const int frameBits = in.ConsumeBool() ? 10 : 8, destinationBits = in.ConsumeIntegralInRange(0, 7) == 0 ? 18 - frameBits : frameBits;
+        // Now and then a destination of the other depth.
+        const int frameBits = in.ConsumeBool() ? 10 : 8;
+        const int destinationBits = in.ConsumeIntegralInRange(0, 7) == 0 ? 18 - frameBits : frameBits;
         const int w = 2 * in.ConsumeIntegralInRange(1, 6), h = in.ConsumeIntegralInRange(1, 6);
         const bool alpha = in.ConsumeBool();
         CtsRect rect{};
@@ -70,7 +72,8 @@ public:
             if (blob) blob->Release();
             QN_FUZZ_CHECK(instance.Result() == S_OK && instance, "an instance is made whatever the blob");
             const Param loaded = FilterOf(instance.Get())->Parameters();
-            QN_FUZZ_CHECK(Same(loaded, Expected(blobKind >= 2, bytes)), "the settings are the blob's in range, or the defaults");
+            QN_FUZZ_CHECK(Same(loaded, Expected(blobKind >= 2, bytes)),
+                          "the settings are the blob's in range, or the defaults");
 
             // The save, under a host fault now and then.
             if (fault == 1) m_host.FailCreateBuffer(E_OUTOFMEMORY);

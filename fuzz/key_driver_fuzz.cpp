@@ -22,6 +22,9 @@
 
 namespace {
 
+using qnfuzz::BlueBase;
+using qnfuzz::GreenBase;
+
 enum class Fault { None, NthNewHandle, NthLock, MemoryLimit, NoHandleSuite, NoSuites, NoInData, kCount };
 
 template <class T, class Block, class Drive, class InRange>
@@ -90,22 +93,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     switch (in.ConsumeIntegralInRange(0, 3)) {
     case 0:
-        KeyOnce<uint8_t>(in, qnfuzz::GreenBase<COMPOSE_GREEN_Param>(1),
+        KeyOnce<uint8_t>(in, GreenBase<COMPOSE_GREEN_Param>(1),
                          [](COMPOSE_GREEN_Param* p, COMPOSE_Options* o) { return QUENDREL_MakeMaskGreenBack32bit(p, o, 0); },
                          [](const COMPOSE_GREEN_Param& p) { return GreenParamInRange(p); });
         break;
     case 1:
-        KeyOnce<uint16_t>(in, qnfuzz::GreenBase<COMPOSE_GREEN_Param64>(257),
+        KeyOnce<uint16_t>(in, GreenBase<COMPOSE_GREEN_Param64>(257),
                           [](COMPOSE_GREEN_Param64* p, COMPOSE_Options* o) { return QUENDREL_MakeMaskGreenBack32bit(p, o, 0); },
                           [](const COMPOSE_GREEN_Param64& p) { return GreenParamInRange(p); });
         break;
     case 2:
-        KeyOnce<uint8_t>(in, qnfuzz::BlueBase<COMPOSE_BLUE_Param>(1),
+        KeyOnce<uint8_t>(in, BlueBase<COMPOSE_BLUE_Param>(1),
                          [](COMPOSE_BLUE_Param* p, COMPOSE_Options* o) { return QUENDREL_MakeMaskBlueBack32bit(p, o, 0); },
                          [](const COMPOSE_BLUE_Param& p) { return BlueParamInRange(p); });
         break;
     default:
-        KeyOnce<uint16_t>(in, qnfuzz::BlueBase<COMPOSE_BLUE_Param64>(257),
+        KeyOnce<uint16_t>(in, BlueBase<COMPOSE_BLUE_Param64>(257),
                           [](COMPOSE_BLUE_Param64* p, COMPOSE_Options* o) { return QUENDREL_MakeMaskBlueBack32bit(p, o, 0); },
                           [](const COMPOSE_BLUE_Param64& p) { return BlueParamInRange(p); });
         break;

@@ -6,6 +6,7 @@
 #include "ImagingQnvCudaDepth.h"
 #include "QUENDREL_M_CUDA.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -56,8 +57,11 @@ bool RunFrame(CQUENDREL_M_CUDA& lib, Record* r, bool deleteIrregular, Key key) {
     if (r->nContractMask >= 1 &&
         !gpu_pass::ContractMask(im, frame, r->pBuf_device, W, H, r->nContractMask, r->nContractThreshold))
         return false;
+    // The mask blur takes a threshold in 8-bit alpha units, 0..255; a larger
+    // one lowers nothing more than 255 does.
+    const int blurThreshold = std::clamp(r->nMaskBlurThreshold, 0, 255);
     if (r->nMaskBlurRadius >= 1 && !gpu_pass::MaskBlur(im, frame, r->pBuf_device, r->pBuf_device2, W, H,
-                                                       r->nMaskBlurRadius, r->nMaskBlurValue, r->nMaskBlurThreshold))
+                                                       r->nMaskBlurRadius, r->nMaskBlurValue, blurThreshold))
         return false;
     // The host destination is written once, by a copy that either succeeds
     // whole or leaves it as it was.

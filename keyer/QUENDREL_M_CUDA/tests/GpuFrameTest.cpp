@@ -192,6 +192,33 @@ TEST_F(GpuFrame, EightBitBytesAreReversedOnTheWayInAndOut) {
     EXPECT_EQ(std::vector<uint8_t>(dev, dev + 4), (std::vector<uint8_t>{0x40, 0x30, 0x20, 0x10}));
 }
 
+// A mask-blur threshold beyond 8-bit alpha (the block's check leaves it
+// free) keys as 255 does, at both depths, and never reaches the blur's
+// 0..255 contract (it once stopped a debug build's host).
+TEST_F(GpuFrame, MaskBlurThresholdsBeyondEightBitAlphaKeyAs255) {
+    const int W = 16, H = 8;
+    const std::vector<uint8_t> src = HostFrame8(GreenScreenSpec(W, H));
+    std::vector<uint16_t> src16(src.size());
+    for (std::size_t i = 0; i < src.size(); ++i) src16[i] = static_cast<uint16_t>(src[i] * 32768 / 255);
+    for (bool is16 : {false, true}) {
+        auto key = [&](int threshold) {
+            std::vector<uint8_t> in(src.size() * (is16 ? 2 : 1)), dst(in.size(), 9);
+            std::memcpy(in.data(), is16 ? static_cast<const void*>(src16.data()) : src.data(), in.size());
+            CUDA_BUFFER_Param& b = Buffers(W, H, is16);
+            int32_t lines[2] = {W, W};
+            COMPOSE_GREEN_Param g = GreenBlock(in.data(), dst.data(), W, H, kNoPlate);
+            g.nMaskBlurRadius = 2;
+            g.nMaskBlurValue = 100;
+            g.nMaskBlurThreshold = static_cast<uint16_t>(threshold);
+            EXPECT_EQ(QUENDREL_MakeMaskGreenBack32bit_for_CUDA(&g, lines, 0, &b, nullptr, is16), 0) << threshold;
+            return dst;
+        };
+        const auto at255 = key(255);
+        for (int threshold : {256, 1000, 65535})
+            EXPECT_EQ(key(threshold), at255) << threshold << (is16 ? " 16-bit" : "");
+    }
+}
+
 // ---- failures of the device ----
 
 // Every call of every kind a frame makes, failing in turn: the frame gives 5,
