@@ -2,7 +2,9 @@
 // the CPU driver (one thread): 8 and 16 bits, background plate off and on.
 // Arguments: plate (0 or 1), and for the emulated frame the worker threads
 // (0: every core; 1: the work of the whole frame on one thread, a measure that
-// a loaded machine does not skew). Time is per frame.
+// a loaded machine does not skew). Time is per frame; cpu_all is the CPU time
+// of every thread of the process per frame, the work the frame costs whatever
+// the machine's load.
 #include "AETemp.h"
 #include "AeHost.h"
 #include "GpuKeyEntry.h"
@@ -14,11 +16,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
 
 constexpr int kW = 1920, kH = 1080;
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 template <class Block, class T>
 Block Settings(T* src, T* dst, int plate, int keyScale) {
@@ -74,14 +83,16 @@ void GpuFrame(benchmark::State& state) {
                                                           reinterpret_cast<uint8_t*>(dst.data()), plate, 1);
     int32_t lines[2] = {kW, kW};
     const std::size_t launches = qn_cuda::CallCount(qn_cuda::Call::Launch);
+    const double cpu = ProcessCpuSeconds();
     for (auto _ : state) {
         if (QUENDREL_MakeMaskGreenBack32bit_for_CUDA(&p, lines, 0, &b, nullptr, deep) != 0) {
             state.SkipWithError("the GPU frame failed");
             break;
         }
     }
-    state.counters["launches"] = static_cast<double>(qn_cuda::CallCount(qn_cuda::Call::Launch) - launches) /
-                                 static_cast<double>(state.iterations() ? state.iterations() : 1);
+    const double frames = static_cast<double>(state.iterations() ? state.iterations() : 1);
+    state.counters["cpu_all_ms"] = (ProcessCpuSeconds() - cpu) * 1e3 / frames;
+    state.counters["launches"] = static_cast<double>(qn_cuda::CallCount(qn_cuda::Call::Launch) - launches) / frames;
     g_QuendrelCuda.ReleaseLeftovers(&b);
     qn_cuda::SetWorkerThreads(0);
 }

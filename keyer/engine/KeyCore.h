@@ -351,9 +351,10 @@ void KeyOnePixel(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T
     }
 }
 
-// Keys n pixels in vector lanes, and with the scalar key those the lanes leave.
+// Keys n pixels in vector lanes, and with the scalar key those the lanes
+// leave. Inlined: the frame is few calls deep down to the pixels.
 template <class Px, class Geo>
-void KeyRun(const KeySettings<Px>& ks, const Geo& geo, const LaneFrame& frame, const typename Px::T* src,
+[[gnu::always_inline]] inline void KeyRun(const KeySettings<Px>& ks, const Geo& geo, const LaneFrame& frame, const typename Px::T* src,
             typename Px::T* dst, const typename Px::T* plate, size_t n, uint32_t* rest) {
     const size_t left = KeyAcrossPixels(frame, src, dst, plate, n, rest);
     for (size_t k = 0; k < left; ++k) {
@@ -362,14 +363,37 @@ void KeyRun(const KeySettings<Px>& ks, const Geo& geo, const LaneFrame& frame, c
     }
 }
 
-// B, G, R of a pixel packed, plus a set bit above them (so that no colour
-// packs to 0, the mark of an empty memo entry).
+// The memo's key for a pixel and its key colour (none without a plate): B,
+// G, R of each packed, plus a set bit above the pixel's (so that no key is 0,
+// the mark of an empty entry). 8 bits: one word; 16 bits: two.
 template <class T>
-uint64_t PackColour(const T* px) {
-    constexpr int kShift = 8 * sizeof(T);
-    return uint64_t{1} << (3 * kShift) | uint64_t{px[0]} | uint64_t{px[1]} << kShift |
-           uint64_t{px[2]} << (2 * kShift);
-}
+struct MemoKey;
+template <>
+struct MemoKey<uint8_t> {
+    uint64_t k;
+    MemoKey(const uint8_t* px, const uint8_t* keyPx) {
+        uint32_t c, kc = 0;
+        std::memcpy(&c, px, 4);
+        if (keyPx) std::memcpy(&kc, keyPx, 4);
+        k = uint64_t{(c & 0xFFFFFFu) | 1u << 24} | uint64_t{kc & 0xFFFFFFu} << 25;
+    }
+    MemoKey() : k(0) {}
+    bool operator==(const MemoKey&) const = default;
+    uint64_t Hash() const { return k * 0x9E3779B97F4A7C15ull; }
+};
+template <>
+struct MemoKey<uint16_t> {
+    uint64_t c, kc;
+    MemoKey(const uint16_t* px, const uint16_t* keyPx) : c(Pack(px) | uint64_t{1} << 48), kc(keyPx ? Pack(keyPx) : 0) {}
+    MemoKey() : c(0), kc(0) {}
+    bool operator==(const MemoKey&) const = default;
+    uint64_t Hash() const { return c * 0x9E3779B97F4A7C15ull ^ kc * 0xC2B2AE3D27D4EB4Full; }
+    static uint64_t Pack(const uint16_t* px) {
+        uint64_t v;
+        std::memcpy(&v, px, 8);
+        return v & 0xFFFFFFFFFFFFull;
+    }
+};
 
 // Keys n pixels with a constant key colour (plate == nullptr) or with the key
 // colour of the plate pixel at the same place, whose luma + 1.5 is the key luma.
@@ -390,13 +414,14 @@ void KeyPixels(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* 
     constexpr int kBits = 15;
     constexpr size_t kRun = 1024, kLanesOnlyRuns = 15;
     struct Entry {
-        uint64_t colour = 0, keyColour = 0;
+        MemoKey<T> key;
         T out[4];
     };
-    std::vector<Entry> memo(size_t{1} << kBits);
+    std::vector<Entry> memo;
     const LaneFrame frame = DescribeLanes(ks, geo);
     T missSrc[kRun * 4], missPlate[kRun * 4], missDst[kRun * 4];
-    uint32_t missAt[kRun], rest[kRun];
+    uint32_t missAt[kRun], missSlot[kRun], rest[kRun], slots[kRun];
+    MemoKey<T> keys[kRun];
     size_t lanesOnly = 0;  // runs left to key without the memo
     for (size_t at = 0; at < n; at += kRun) {
         const size_t m = n - at < kRun ? n - at : kRun;
@@ -408,30 +433,33 @@ void KeyPixels(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* 
             KeyRun(ks, geo, frame, s, d, pl, m, rest);
             continue;
         }
+        if (memo.empty()) memo.resize(size_t{1} << kBits);
+        // The run's entries asked for all at once, so that their loads overlap.
+        for (size_t i = 0; i < m; ++i) {
+            keys[i] = MemoKey<T>(s + i * 4, pl ? pl + i * 4 : nullptr);
+            slots[i] = static_cast<uint32_t>(keys[i].Hash() >> (64 - kBits));
+            __builtin_prefetch(&memo[slots[i]]);
+        }
         size_t misses = 0;
         for (size_t i = 0; i < m; ++i) {
-            const uint64_t colour = PackColour(s + i * 4);
-            const uint64_t keyColour = pl ? PackColour(pl + i * 4) : 0;
-            const uint64_t hash = colour * 0x9E3779B97F4A7C15ull ^ keyColour * 0xC2B2AE3D27D4EB4Full;
-            const Entry& e = memo[hash >> (64 - kBits)];
-            if (e.colour == colour && e.keyColour == keyColour) {
+            const MemoKey<T>& key = keys[i];
+            const uint32_t slot = slots[i];
+            const Entry& e = memo[slot];
+            if (e.key == key) {
                 std::memcpy(d + i * 4, e.out, sizeof e.out);
                 continue;
             }
             std::memcpy(missSrc + misses * 4, s + i * 4, 4 * sizeof(T));
             if (pl) std::memcpy(missPlate + misses * 4, pl + i * 4, 4 * sizeof(T));
+            missSlot[misses] = slot;
             missAt[misses++] = static_cast<uint32_t>(i);
         }
         KeyRun(ks, geo, frame, missSrc, missDst, pl ? missPlate : nullptr, misses, rest);
         for (size_t k = 0; k < misses; ++k) {
             const size_t i = missAt[k];
             std::memcpy(d + i * 4, missDst + k * 4, 4 * sizeof(T));
-            const uint64_t colour = PackColour(s + i * 4);
-            const uint64_t keyColour = pl ? PackColour(pl + i * 4) : 0;
-            const uint64_t hash = colour * 0x9E3779B97F4A7C15ull ^ keyColour * 0xC2B2AE3D27D4EB4Full;
-            Entry& e = memo[hash >> (64 - kBits)];
-            e.colour = colour;
-            e.keyColour = keyColour;
+            Entry& e = memo[missSlot[k]];
+            e.key = keys[i];
             std::memcpy(e.out, missDst + k * 4, sizeof e.out);
         }
         if (m - misses < m / 4) lanesOnly = kLanesOnlyRuns;

@@ -35,7 +35,7 @@ bool HasAvx2() {
 std::atomic<LanePath> g_path{LanePath::Widest};
 
 template <class T>
-size_t Key(const LaneFrame& f, const T* src, T* dst, const T* plate, size_t n, uint32_t* rest) {
+[[gnu::always_inline]] inline size_t Key(const LaneFrame& f, const T* src, T* dst, const T* plate, size_t n, uint32_t* rest) {
     switch (g_path.load(std::memory_order_relaxed)) {
         case LanePath::Widest:
             if (HasAvx2()) return lanes::KeyAvx2(f, src, dst, plate, n, rest);

@@ -5,10 +5,11 @@
 // lane selecting the result of its own branch. The one exception is the
 // power of the luma reconstruction, computed with a vector log2/exp2 in place
 // of the C library's powf: wherever its error could change an output value
-// (by any step at 8 bits, by more than one step at 16 bits) the lane is left
-// to the scalar key, and so are the few pixels whose side of the key axis
-// turns with luma. What the lanes leave, and the last pixels short of a full
-// step, are listed for the caller to key with KeyPixel.
+// (by any step at 8 bits, by more than one step at 16 bits) the lane takes
+// the library's power after all. 8-bit output is therefore the scalar key's
+// exactly, 16-bit output within one step of 65535. The few pixels whose side
+// of the key axis turns with luma, and the last pixels short of a full step,
+// are listed for the caller to key with KeyPixel.
 //
 // What the lanes read is plain data, filled once a frame from the key
 // settings and the screen geometry (DescribeLanes in KeyCore.h): the lane

@@ -67,8 +67,19 @@ struct LaneKey {
     }
     static F Abs(F v) { return (F)((I)v & 0x7FFFFFFF); }
     static F Min(F a, F b) { return a < b ? a : b; }
-    // As KeyCore.h's Clamp: NaN goes to lo.
-    static F Clamp(F v, float lo, float hi) { return v > lo ? (v < hi ? v : Splat(hi)) : Splat(lo); }
+    // As KeyCore.h's Clamp (NaN goes to lo), in the order of a max and a min.
+    static F Clamp(F v, float lo, float hi) {
+        const F atLeast = v > lo ? v : Splat(lo);
+        return atLeast < hi ? atLeast : Splat(hi);
+    }
+    // 1 / v to within 1 / 2000, for the error bounds only.
+    static F Reciprocal(F v) {
+#if defined(__AVX__)
+        if constexpr (N == 8) return _mm256_rcp_ps(v) * 1.0005f;
+#endif
+        if constexpr (N == 4) return _mm_rcp_ps(v) * 1.0005f;
+        return 1.0f / v;
+    }
     static I Truncate(F v) { return __builtin_convertvector(v, I); }
     static F Float(I v) { return __builtin_convertvector(v, F); }
     static F Knee(F q, float knee) { return q <= 0 ? Splat(0) : (q < knee ? q / knee : Splat(1)); }
@@ -179,14 +190,14 @@ struct LaneKey {
         return v;
     }
     template <class T>
-    static F Value(Packed<T> v, int channel) {
+    static F Value(const Packed<T>& v, int channel) {
         constexpr int kBits = 8 * sizeof(T);
         const F x = Float(__builtin_convertvector((v >> (channel * kBits)) & ((1 << kBits) - 1), I));
         if constexpr (sizeof(T) == 2) return x / 257.0f;
         else return x;
     }
     template <class T>
-    static void ToYIQ(Packed<T> px, F& Y, F& Iv, F& Qv) {
+    static void ToYIQ(const Packed<T>& px, F& Y, F& Iv, F& Qv) {
         const F b = Value<T>(px, 0), g = Value<T>(px, 1), r = Value<T>(px, 2);
         const F rg = r - g, bg = b - g;
         Y = g + 0.299f * rg + 0.114f * bg;
@@ -200,9 +211,10 @@ struct LaneKey {
         return wide(b) | wide(g) << kBits | wide(r) << (2 * kBits) | wide(a) << (3 * kBits);
     }
 
-    // Keys N pixels; returns the lanes left to the scalar key.
+    // Keys N pixels; returns the lanes left to the scalar key. Step and Run
+    // are inlined into each instruction set's entry.
     template <class T>
-    static I Step(const LaneFrame& f, const Axis* fixedAxis, const T* src, T* dst, const T* plate) {
+    [[gnu::always_inline]] static I Step(const LaneFrame& f, const Axis* fixedAxis, const T* src, T* dst, const T* plate) {
         using D = Depth<T>;
         const Packed<T> px = LoadPacked(src);
         F Y, Pi, Pq;
@@ -317,25 +329,32 @@ struct LaneKey {
                 const F z = Clamp(Log2(y100 / k100) / q, -4.0f, 3.0f);
                 const F powered = k100 * Exp2(z);
                 fg = power ? powered - 100.0f : fg;
-                fgError = Clamp(powered, 50.0f, 470.0f) * (kPowError + kPowErrorPerExponent / q);
+                fgError = Clamp(powered, 50.0f, 470.0f) * (kPowError + kPowErrorPerExponent * Reciprocal(q));
             }
             fg = Clamp(fg, -50.0f, 370.0f);
             fg = positive ? fg : (Y == Yk ? Y : (Y < Yk ? Splat(-50.0f) : Splat(370.0f)));
 
-            // A pixel darker than the key: the opacity that mixes T with the key's luma into Y.
-            const I dark = (fg < Yk) & (Y != Yk);
-            const F qDark = (Y - Yk) / (fg - Yk);
-            const F qKnee = Knee(dark ? qDark : q, f.knee);
-            const I none = qKnee == 0;
-            const F l = LumaOf<T>(none ? Splat(160.0f) : Min(fg, Y));
-            F r, g, b;
-            Channels<T>(l, none ? Splat(0) : IQx, none ? Splat(0) : IQy, r, g, b);
-            const F scaledA = qKnee * static_cast<float>(D::kMax);
+            // From T on: a pixel darker than the key takes the opacity that
+            // mixes T with the key's luma into Y; then the knee, the colour
+            // of luma min(T, Y) and the alpha.
+            I dark;
+            F qDark, r, g, b, scaledA;
+            auto finish = [&] {
+                dark = (fg < Yk) & (Y != Yk);
+                qDark = (Y - Yk) / (fg - Yk);
+                const F qKnee = Knee(dark ? qDark : q, f.knee);
+                const I none = qKnee == 0;
+                const F l = LumaOf<T>(none ? Splat(160.0f) : Min(fg, Y));
+                Channels<T>(l, none ? Splat(0) : IQx, none ? Splat(0) : IQy, r, g, b);
+                scaledA = qKnee * static_cast<float>(D::kMax);
+            };
+            finish();
 
             if (Any(power)) {
-                // Where the power's error could move an output value further
-                // than the tolerance, or decide whether the pixel is darker
-                // than the key, the scalar key decides.
+                // Where the vector power's error could move an output value
+                // further than the tolerance, or decide whether the pixel is
+                // darker than the key, the lane takes the C library's power,
+                // as the scalar key does.
                 const float max = static_cast<float>(D::kMax);
                 const F eChannel = fgError * D::kChannelScale + (Abs(r) + Abs(g) + Abs(b) + 1.0f) * kAfterError;
                 I unsure = Unsure(r, eChannel, max, f.tolerance) | Unsure(g, eChannel, max, f.tolerance) |
@@ -343,12 +362,21 @@ struct LaneKey {
                 const F gap = Abs(fg - Yk) - fgError;
                 unsure |= (Y != Yk) & (gap <= 0);
                 if (Any(power & dark)) {
-                    const F eDark = qDark * (fgError / gap + kAfterError);
+                    const F eDark = qDark * (fgError * Reciprocal(gap) + kAfterError);
                     const F lo = Knee(qDark - eDark, f.knee) * max * (1 - kAfterError);
                     const F hi = Knee(qDark + eDark, f.knee) * max * (1 + kAfterError);
                     unsure |= dark & (Alpha<T>(f, hi) - Alpha<T>(f, lo) > f.tolerance);
                 }
-                scalar |= power & unsure;
+                unsure &= power;
+                if (Any(unsure)) {
+                    for (int i = 0; i < N; ++i) {
+                        if (!unsure[i]) continue;
+                        const float t = __builtin_powf((100.0f + Y[i]) / __builtin_powf(Yk[i] + 100.0f, 1 - q[i]),
+                                                       1 / q[i]) - 100.0f;
+                        fg[i] = t > -50.0f ? (t < 370.0f ? t : 370.0f) : -50.0f;
+                    }
+                    finish();
+                }
             }
 
             outR = mixed ? Out(r, static_cast<float>(D::kMax)) : outR;
@@ -367,7 +395,7 @@ struct LaneKey {
     }
 
     template <class T>
-    static size_t Run(const LaneFrame& f, const T* src, T* dst, const T* plate, size_t n, uint32_t* rest) {
+    [[gnu::always_inline]] static size_t Run(const LaneFrame& f, const T* src, T* dst, const T* plate, size_t n, uint32_t* rest) {
         // A constant key colour and origin: one axis for the frame.
         Axis fixed;
         const bool isFixed = !plate && !f.originI;
@@ -375,6 +403,7 @@ struct LaneKey {
         size_t count = 0, i = 0;
         for (; i + N <= n; i += N) {
             const I scalar = Step(f, isFixed ? &fixed : nullptr, src + i * 4, dst + i * 4, plate ? plate + i * 4 : nullptr);
+            if (!Any(scalar)) continue;
             for (int k = 0; k < N; ++k) {
                 rest[count] = static_cast<uint32_t>(i + k);
                 count += scalar[k] != 0;
