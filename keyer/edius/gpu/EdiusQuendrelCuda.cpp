@@ -1,6 +1,7 @@
 #include "EdiusQuendrelCuda.h"
 
 #include "EdiusDeviceMemory.h"
+#include "RecordFill.h"
 
 #include <cstddef>
 #include <new>
@@ -11,25 +12,7 @@ namespace {
 
 std::size_t Dim(std::int32_t v) { return v > 0 ? static_cast<std::size_t>(v) : 0; }
 
-// Row length in pixels of host memory: the width unless the host gives a longer row.
-std::int32_t MemWidth(std::int32_t nextLine, std::int32_t W) { return nextLine > 0 && nextLine >= W ? nextLine : W; }
-
 uchar4* Px(void* p) { return static_cast<uchar4*>(p); }
-
-CUDA_BUFFER_Param ViewOf(const COMPOSE_GREEN_CUDA_Param& r) {
-    CUDA_BUFFER_Param v{};
-    v.nW = r.nW;
-    v.nH = r.nH;
-    v.nNextLineIn = r.nNextLineIn;
-    v.nNextLineOut = r.nNextLineOut;
-    v.pOrg_device = r.pOrg_device;
-    v.pOrgDst_device = r.pOrgDst_device;
-    v.pDst_device = r.pDst_device;
-    v.pBGColor_device = r.pBGColor_device;
-    v.pBuf_device = r.pBuf_device;
-    v.pBuf_device2 = r.pBuf_device2;
-    return v;
-}
 
 bool Copy(void* dst, const void* src, std::int32_t w, std::int32_t h, cudaMemcpyKind kind) {
     return QN_CUDA_OK(cudaMemcpy(dst, src, Dim(w) * Dim(h) * 4, kind));
@@ -114,7 +97,7 @@ bool CQUENDREL_M_CUDA::memcpyCUDAtoAE(void* host, const CUDA_BUFFER_Param& v) {
 bool CQUENDREL_M_CUDA::MakeMask32bitGreen(COMPOSE_GREEN_CUDA_Param* p, void* context, bool deleteIrregular) {
     if (!p || !quendrel || !p->pDst_host) return false;
     ImagingQNVCuda& im = *quendrel;
-    const CUDA_BUFFER_Param view = ViewOf(*p);
+    const auto view = ViewOf<CUDA_BUFFER_Param>(*p);
     if (!memcpyAEtoCUDA(p->pOrg_host, view)) return false;
 
     // Every device pass works on the padded rows: the padding columns, zero
