@@ -7,7 +7,6 @@
 #include "QUENDREL_M_CUDA.h"
 #include "RecordFill.h"
 
-#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -32,17 +31,7 @@ bool RunFrame(CQUENDREL_M_CUDA& lib, Record* r, bool deleteIrregular, Key key) {
     if (r->nNextLineOut > 0 && r->nNextLineOut > W) return false;
     Px* frame = reinterpret_cast<Px*>(r->pOrgDst_device);
     if (!Upload<Px>(lib, r->pOrg_host, ViewOf<CUDA_BUFFER_Param>(*r))) return false;
-    if (r->nChromaBlur >= 1 && !gpu_pass::ChromaBlur(im, frame, r->pBuf_device, W, H, r->nChromaBlur)) return false;
-    r->bDeleteIrregular = deleteIrregular;
-    if (!key(im, r)) return false;
-    if (r->nContractMask >= 1 &&
-        !gpu_pass::ContractMask(im, frame, r->pBuf_device, W, H, r->nContractMask, r->nContractThreshold))
-        return false;
-    // The mask blur takes a threshold in 8-bit alpha units, 0..255; a larger
-    // one lowers nothing more than 255 does.
-    const int blurThreshold = std::clamp(r->nMaskBlurThreshold, 0, 255);
-    if (r->nMaskBlurRadius >= 1 && !gpu_pass::MaskBlur(im, frame, r->pBuf_device, r->pBuf_device2, W, H,
-                                                       r->nMaskBlurRadius, r->nMaskBlurValue, blurThreshold))
+    if (!gpu_pass::KeyOnDevice(im, frame, *r, W, H, deleteIrregular, [&](Record& rec) { return key(im, &rec); }))
         return false;
     // The host destination is written once, by a copy that either succeeds
     // whole or leaves it as it was.

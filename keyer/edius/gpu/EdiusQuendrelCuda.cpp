@@ -1,6 +1,7 @@
 #include "EdiusQuendrelCuda.h"
 
 #include "EdiusDeviceMemory.h"
+#include "ImagingQnvCudaDepth.h"
 #include "RecordFill.h"
 
 #include <cstddef>
@@ -106,14 +107,8 @@ bool CQUENDREL_M_CUDA::MakeMask32bitGreen(COMPOSE_GREEN_CUDA_Param* p, void* con
     const std::int32_t W = p->nW, H = p->nH, padded = PaddedWidth(W);
     uchar4* frame = Px(p->pOrgDst_device);
     p->nW = padded;
-    p->bDeleteIrregular = deleteIrregular;
-    const bool keyed =
-        (p->nChromaBlur < 1 || im.ChromaBlur(frame, p->pBuf_device, padded, H, p->nChromaBlur)) &&
-        im.MakeMask_Green(p, context) &&
-        (p->nContractMask < 1 ||
-         im.ContractMask(frame, p->pBuf_device, padded, H, p->nContractMask, p->nContractThreshold)) &&
-        (p->nMaskBlurRadius < 1 || im.MaskBlur(frame, p->pBuf_device, p->pBuf_device2, padded, H,
-                                               p->nMaskBlurRadius, p->nMaskBlurValue, p->nMaskBlurThreshold));
+    const bool keyed = gpu_pass::KeyOnDevice(im, frame, *p, padded, H, deleteIrregular,
+                                             [&](COMPOSE_GREEN_CUDA_Param& r) { return im.MakeMask_Green(&r, context); });
     p->nW = W;
     return keyed && memcpyCUDAtoAE(p->pDst_host, view);
 }
