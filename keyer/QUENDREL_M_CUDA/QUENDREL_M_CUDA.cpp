@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <new>
 
 namespace {
 
@@ -68,13 +67,6 @@ bool Finalize(CQUENDREL_M_CUDA& lib, CUDA_BUFFER_Param* b) {
 }
 
 }  // namespace
-
-CQUENDREL_M_CUDA::CQUENDREL_M_CUDA() : quendrel(new (std::nothrow) ImagingQNVCuda) {}
-
-CQUENDREL_M_CUDA::~CQUENDREL_M_CUDA() {
-    delete quendrel;
-    quendrel = nullptr;
-}
 
 bool CQUENDREL_M_CUDA::InitializeCuda(CUDA_BUFFER_Param* b) {
     return Initialize(*this, b, 4, &CQUENDREL_M_CUDA::mallocTextureMemory);

@@ -5,7 +5,6 @@
 #include "RecordFill.h"
 
 #include <cstddef>
-#include <new>
 
 namespace edius_gpu {
 
@@ -20,13 +19,6 @@ bool Copy(void* dst, const void* src, std::int32_t w, std::int32_t h, cudaMemcpy
 }
 
 }  // namespace
-
-CQUENDREL_M_CUDA::CQUENDREL_M_CUDA() : quendrel(new (std::nothrow) ImagingQNVCuda) {}
-
-CQUENDREL_M_CUDA::~CQUENDREL_M_CUDA() {
-    delete quendrel;
-    quendrel = nullptr;
-}
 
 bool CQUENDREL_M_CUDA::InitializeCuda(CUDA_BUFFER_Param* b) {
     if (b->nW <= 0 || b->nH <= 0) return false;
