@@ -1,9 +1,9 @@
 #include "EdiusCudaFront.h"
 
 #include "EdiusQuendrelCuda.h"
-#include "GreenRecordFill.h"
 #include "GuardedCall.h"
 #include "KeyDriver.h"
+#include "RecordFill.h"
 
 namespace edius_gpu {
 
@@ -20,16 +20,9 @@ bool Serves(const CUDA_BUFFER_Param& b, const COMPOSE_GREEN_Param& k) {
 COMPOSE_GREEN_CUDA_Param GreenRecord(const COMPOSE_GREEN_Param& k, const CUDA_BUFFER_Param& b,
                                      const std::int32_t nNextLine[2]) {
     COMPOSE_GREEN_CUDA_Param r{};
-    r.nW = b.nW;
-    r.nH = b.nH;
+    FrameBuffersFrom(r, b);
     r.nNextLineIn = nNextLine[0];
     r.nNextLineOut = nNextLine[1];
-    r.pOrg_device = static_cast<unsigned char*>(b.pOrg_device);
-    r.pOrgDst_device = static_cast<unsigned char*>(b.pOrgDst_device);
-    r.pDst_device = static_cast<unsigned char*>(b.pDst_device);
-    r.pBGColor_device = static_cast<unsigned char*>(b.pBGColor_device);
-    r.pBuf_device = b.pBuf_device;
-    r.pBuf_device2 = b.pBuf_device2;
     GreenSettingsFromBlock(r, k);
     return r;
 }
