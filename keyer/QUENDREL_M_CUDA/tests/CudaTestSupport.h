@@ -23,16 +23,6 @@ protected:
     }
 };
 
-// Pixels in the other byte order: the host's A, R, G, B to the CPU engine's
-// B, G, R, A, and back.
-template <class T>
-std::vector<T> Reversed(const std::vector<T>& v) {
-    std::vector<T> out(v.size());
-    for (std::size_t i = 0; i < v.size(); i += 4)
-        for (int c = 0; c < 4; ++c) out[i + c] = v[i + 3 - c];
-    return out;
-}
-
 // A device copy of a host image, freed with the object.
 template <class Px>
 class DeviceImage {
