@@ -7,9 +7,11 @@
 // of the C library's powf: wherever its error could change an output value
 // (by any step at 8 bits, by more than one step at 16 bits) the lane takes
 // the library's power after all. 8-bit output is therefore the scalar key's
-// exactly, 16-bit output within one step of 65535. The few pixels whose side
-// of the key axis turns with luma, and the last pixels short of a full step,
-// are listed for the caller to key with KeyPixel.
+// exactly, 16-bit output within one step of 65535; and each pixel's output is
+// the same on every instruction set, wherever the pixel falls in a step (the
+// last pixels, short of a full step, are keyed in a padded one). The few
+// pixels whose side of the key axis turns with luma are listed for the
+// caller to key with KeyPixel.
 //
 // What the lanes read is plain data, filled once a frame from the key
 // settings and the screen geometry (DescribeLanes in KeyCore.h): the lane
