@@ -34,15 +34,6 @@ constexpr int kFrameW = 480, kFrameH = 270;
 constexpr int kFrameW = 1920, kFrameH = 1080;
 #endif
 
-// Host pixels are A, R, G, B; the CPU engine's are B, G, R, A.
-template <class T>
-std::vector<T> Reversed(const std::vector<T>& v) {
-    std::vector<T> out(v.size());
-    for (std::size_t i = 0; i < v.size(); i += 4)
-        for (int c = 0; c < 4; ++c) out[i + c] = v[i + 3 - c];
-    return out;
-}
-
 COMPOSE_GREEN_Param GreenBlock(void* src, void* dst, int w, int h, int plate) {
     COMPOSE_GREEN_Param p{};
     p.pOrg = static_cast<uint8_t*>(src);

@@ -18,14 +18,6 @@ namespace {
 
 using Pixels = std::vector<std::uint8_t>;
 
-// B, G, R, A to the host order A, R, G, B.
-Pixels Reversed(const Pixels& p) {
-    Pixels r(p.size());
-    for (std::size_t i = 0; i < p.size(); i += 4)
-        for (int c = 0; c < 4; ++c) r[i + c] = p[i + 3 - c];
-    return r;
-}
-
 struct Settings {
     const char* name;
     int chromaBlur, contract, contractThreshold, blurRadius, blurValue, blurThreshold;
