@@ -214,10 +214,15 @@ struct LaneKey {
         return wide(b) | wide(g) << kBits | wide(r) << (2 * kBits) | wide(a) << (3 * kBits);
     }
 
-    // Keys N pixels; returns the lanes left to the scalar key. Step and Run
-    // are inlined into each instruction set's entry.
-    template <class T>
-    [[gnu::always_inline]] static I Step(const LaneFrame& f, const Axis* fixedAxis, const T* src, T* dst, const T* plate) {
+    // Keys N pixels; returns the lanes left to the scalar key. With kExact,
+    // lanes take the C library's power, as the scalar key; else the vector
+    // power, and `unsure` marks the lanes whose outputs its error could move
+    // too far, to key again with kExact. Lanes left or unsure get their
+    // source pixel stored in their place (the key may run in place). Step and Run are inlined
+    // into each instruction set's entry.
+    template <class T, bool kExact>
+    [[gnu::always_inline]] static I Step(const LaneFrame& f, const Axis* fixedAxis, const T* src, T* dst, const T* plate,
+                                         I& unsure) {
         using D = Depth<T>;
         const Packed<T> px = LoadPacked(src);
         F Y, Pi, Pq;
@@ -324,7 +329,13 @@ struct LaneKey {
             const I power = mixed & positive & ~linear;
             F fg = (Y - (1 - q) * Yk) / q;
             F fgError{};
-            if (Any(power)) {
+            if constexpr (kExact) {
+                for (int i = 0; i < N; ++i) {
+                    if (!power[i]) continue;
+                    fg[i] = __builtin_powf((100.0f + Y[i]) / __builtin_powf(Yk[i] + 100.0f, 1 - q[i]), 1 / q[i]) -
+                            100.0f;
+                }
+            } else if (Any(power)) {
                 // T + 100 = (Yk + 100) r^(1/q) with r = (100 + Y) / (Yk + 100),
                 // as powf((100 + Y) / powf(Yk + 100, 1 - q), 1 / q) - 100;
                 // where T would be clamped away, -4..3 is as good as any.
@@ -346,32 +357,28 @@ struct LaneKey {
             // From T on: a pixel darker than the key takes the opacity that
             // mixes T with the key's luma into Y; then the knee, the colour
             // of luma min(T, Y) and the alpha.
-            I dark;
-            F qDark, r, g, b, scaledA;
-            auto finish = [&] {
-                dark = (fg < Yk) & (Y != Yk);
-                qDark = (Y - Yk) / (fg - Yk);
-                const F qKnee = Knee(dark ? qDark : q, f.knee);
-                const I none = qKnee == 0;
-                const F l = LumaOf<T>(none ? Splat(160.0f) : Min(fg, Y));
-                Channels<T>(l, none ? Splat(0) : IQx, none ? Splat(0) : IQy, r, g, b);
-                scaledA = qKnee * static_cast<float>(D::kMax);
-            };
-            finish();
+            const I dark = (fg < Yk) & (Y != Yk);
+            const F qDark = (Y - Yk) / (fg - Yk);
+            const F qKnee = Knee(dark ? qDark : q, f.knee);
+            const I none = qKnee == 0;
+            const F l = LumaOf<T>(none ? Splat(160.0f) : Min(fg, Y));
+            F r, g, b;
+            Channels<T>(l, none ? Splat(0) : IQx, none ? Splat(0) : IQy, r, g, b);
+            const F scaledA = qKnee * static_cast<float>(D::kMax);
 
-            if (Any(power)) {
+            if (!kExact && Any(power)) {
                 // Where the vector power's error could move an output value
                 // further than the tolerance, or decide whether the pixel is
-                // darker than the key, the lane takes the C library's power,
-                // as the scalar key does.
-                // Lanes whose T is the scalar key's exactly (no error) key as it does.
+                // darker than the key, the lane is keyed again with the C
+                // library's power, as the scalar key does (not those whose T
+                // is the scalar key's exactly, without error).
                 const float max = static_cast<float>(D::kMax);
                 // The colour does not depend on T where the luma is Y, or 0, either way.
                 const I lumaFixed = (fg - fgError >= Y) | (fg + fgError <= 0.0f);
                 const F eChannel = lumaFixed ? Splat(0)
                                              : fgError * D::kChannelScale + (Abs(r) + Abs(g) + Abs(b) + 1.0f) * kAfterError;
-                I unsure = Unsure(r, eChannel, max, f.tolerance) | Unsure(g, eChannel, max, f.tolerance) |
-                           Unsure(b, eChannel, max, f.tolerance);
+                unsure = Unsure(r, eChannel, max, f.tolerance) | Unsure(g, eChannel, max, f.tolerance) |
+                         Unsure(b, eChannel, max, f.tolerance);
                 const F gap = Abs(fg - Yk) - fgError;
                 unsure |= (Y != Yk) & (gap <= 0);
                 if (Any(power & dark)) {
@@ -380,16 +387,7 @@ struct LaneKey {
                     const F hi = Knee(qDark + eDark, f.knee) * max * (1 + kAfterError);
                     unsure |= dark & (Alpha<T>(f, hi) - Alpha<T>(f, lo) > f.tolerance);
                 }
-                unsure &= power & (fgError > 0);
-                if (Any(unsure)) {
-                    for (int i = 0; i < N; ++i) {
-                        if (!unsure[i]) continue;
-                        const float t = __builtin_powf((100.0f + Y[i]) / __builtin_powf(Yk[i] + 100.0f, 1 - q[i]),
-                                                       1 / q[i]) - 100.0f;
-                        fg[i] = t > -50.0f ? (t < 370.0f ? t : 370.0f) : -50.0f;
-                    }
-                    finish();
-                }
+                unsure &= power & (fgError > 0) & ~scalar;
             }
 
             outR = mixed ? Out(r, static_cast<float>(D::kMax)) : outR;
@@ -402,40 +400,84 @@ struct LaneKey {
         const Packed<T> keyed = Pack<T>(outB, outG, outR, outA);
         const Packed<T> opaque = Pack<T>(I{}, I{}, I{}, I{} + D::kMax);
         const Packed<T> keep = __builtin_convertvector(copy, Packed<T>);  // all ones where copied
-        const Packed<T> out = (keep & (px | opaque)) | (~keep & keyed);
+        Packed<T> out = (keep & (px | opaque)) | (~keep & keyed);
+        if (Any(scalar | unsure)) {
+            const Packed<T> left = __builtin_convertvector(scalar | unsure, Packed<T>);
+            out = (left & px) | (~left & out);
+        }
         __builtin_memcpy(dst, &out, sizeof out);
         return scalar;
     }
 
     template <class T>
     [[gnu::always_inline]] static size_t Run(const LaneFrame& f, const T* src, T* dst, const T* plate, size_t n, uint32_t* rest) {
+        constexpr size_t kPx = 4 * sizeof(T);  // bytes a pixel
         // A constant key colour and origin: one axis for the frame.
         Axis fixed;
         const bool isFixed = !plate && !f.originI;
         if (isFixed) fixed = MakeAxis(f, Splat(f.key.x), Splat(f.key.y), Splat(0), Splat(0));
-        size_t count = 0, i = 0;
-        for (; i + N <= n; i += N) {
-            const I scalar = Step(f, isFixed ? &fixed : nullptr, src + i * 4, dst + i * 4, plate ? plate + i * 4 : nullptr);
-            if (!Any(scalar)) continue;
-            for (int k = 0; k < N; ++k) {
-                rest[count] = static_cast<uint32_t>(i + k);
-                count += scalar[k] != 0;
+        const Axis* axis = isFixed ? &fixed : nullptr;
+
+        // The pixels the vector power leaves unsure, queued with their plate
+        // pixels and places and keyed again N at a time with the library's
+        // power: few of them, so most lanes of such a step would wait.
+        T qSrc[2 * N * 4], qPlate[2 * N * 4];
+        uint32_t qAt[2 * N];
+        size_t queued = 0;
+        auto rekey = [&](size_t m) {  // the first m <= N queued, padded with black
+            __builtin_memset(qSrc + m * 4, 0, (N - m) * kPx);
+            __builtin_memset(qPlate + m * 4, 0, (N - m) * kPx);
+            T d[N * 4];
+            I none{};
+            Step<T, true>(f, axis, qSrc, d, plate ? qPlate : nullptr, none);
+            for (size_t k = 0; k < m; ++k) __builtin_memcpy(dst + size_t{qAt[k]} * 4, d + k * 4, kPx);
+        };
+        size_t count = 0;
+        // After a step over the m pixels at `at` (their source pixels at s):
+        // the lanes left to the scalar key listed, the unsure ones queued.
+        auto sort = [&](size_t at, size_t m, const T* s, const T* p, I scalar, I unsure) {
+            if (Any(scalar)) {
+                for (size_t k = 0; k < m; ++k) {
+                    rest[count] = static_cast<uint32_t>(at + k);
+                    count += scalar[k] != 0;
+                }
             }
+            if (!Any(unsure)) return;
+            for (size_t k = 0; k < m; ++k) {
+                __builtin_memcpy(qSrc + queued * 4, s + k * 4, kPx);
+                if (p) __builtin_memcpy(qPlate + queued * 4, p + k * 4, kPx);
+                qAt[queued] = static_cast<uint32_t>(at + k);
+                queued += unsure[k] != 0;
+            }
+            if (queued < N) return;
+            rekey(N);
+            queued -= N;
+            __builtin_memcpy(qSrc, qSrc + N * 4, queued * kPx);
+            __builtin_memcpy(qPlate, qPlate + N * 4, queued * kPx);
+            __builtin_memcpy(qAt, qAt + N, queued * sizeof(uint32_t));
+        };
+
+        size_t i = 0;
+        for (; i + N <= n; i += N) {
+            I unsure{};
+            const T* p = plate ? plate + i * 4 : nullptr;
+            const I scalar = Step<T, false>(f, axis, src + i * 4, dst + i * 4, p, unsure);
+            // In place, the source of the lanes left or unsure is still there.
+            sort(i, N, src + i * 4, p, scalar, unsure);
         }
         if (i < n) {
             // The last pixels, short of a full step, padded with black: the
             // lanes key each pixel alike wherever it falls.
             T s[N * 4] = {}, p[N * 4] = {}, d[N * 4];
             const size_t left = n - i;
-            __builtin_memcpy(s, src + i * 4, left * 4 * sizeof(T));
-            if (plate) __builtin_memcpy(p, plate + i * 4, left * 4 * sizeof(T));
-            const I scalar = Step(f, isFixed ? &fixed : nullptr, s, d, plate ? p : nullptr);
-            __builtin_memcpy(dst + i * 4, d, left * 4 * sizeof(T));
-            for (size_t k = 0; k < left; ++k) {
-                rest[count] = static_cast<uint32_t>(i + k);
-                count += scalar[k] != 0;
-            }
+            __builtin_memcpy(s, src + i * 4, left * kPx);
+            if (plate) __builtin_memcpy(p, plate + i * 4, left * kPx);
+            I unsure{};
+            const I scalar = Step<T, false>(f, axis, s, d, plate ? p : nullptr, unsure);
+            __builtin_memcpy(dst + i * 4, d, left * kPx);
+            sort(i, left, s, plate ? p : nullptr, scalar, unsure);
         }
+        if (queued > 0) rekey(queued);
         return count;
     }
 };
