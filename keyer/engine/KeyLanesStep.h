@@ -214,19 +214,27 @@ struct LaneKey {
         return wide(b) | wide(g) << kBits | wide(r) << (2 * kBits) | wide(a) << (3 * kBits);
     }
 
-    // Keys N pixels; returns the lanes left to the scalar key. With kExact,
-    // lanes take the C library's power, as the scalar key; else the vector
-    // power, and `unsure` marks the lanes whose outputs its error could move
-    // too far, to key again with kExact. Lanes left or unsure get their
-    // source pixel stored in their place (the key may run in place). Step and Run are inlined
-    // into each instruction set's entry.
+    // A step keys N pixels in two halves, so that the steps of a block can
+    // overlap: one step is a long chain of dependent operations, more than a
+    // processor looks ahead. The first half finds T (and its error); what
+    // it passes to the second:
+    template <class T>
+    struct Stage {
+        Packed<T> px;
+        F Y, Yk, q, fg, fgError, IQx, IQy;
+        I copy, mixed, power, scalar, outA, outR;
+    };
+
+    // The first half: with kExact, lanes take the C library's power, as the
+    // scalar key; else the vector power, with its error.
     template <class T, bool kExact>
-    [[gnu::always_inline]] static I Step(const LaneFrame& f, const Axis* fixedAxis, const T* src, T* dst, const T* plate,
-                                         I& unsure) {
+    [[gnu::always_inline]] static void Front(const LaneFrame& f, const Axis* fixedAxis, const T* src, const T* plate,
+                                             Stage<T>& st) {
         using D = Depth<T>;
-        const Packed<T> px = LoadPacked(src);
+        st.px = LoadPacked(src);
         F Y, Pi, Pq;
-        ToYIQ<T>(px, Y, Pi, Pq);
+        ToYIQ<T>(st.px, Y, Pi, Pq);
+        st.Y = Y;
 
         F Yk;
         Axis ax;
@@ -271,13 +279,17 @@ struct LaneKey {
             outA = bright ? I{} : outA;
             outR = (bright | (outA == 0)) & static_cast<int32_t>(D::kGrey);
         }
-        I outG = outR, outB = outR;
-
-        I scalar{};
+        st.Yk = Yk;
+        st.copy = copy;
+        st.mixed = mixed;
+        st.outA = outA;
+        st.outR = outR;
+        st.scalar = I{};
+        st.power = I{};
         if (Any(mixed)) {
             const I high = a > 0;
             // The low side's alpha line turns with luma above lowFixedUpTo: the scalar key's work.
-            scalar = mixed & ~high & (Y > f.lowFixedUpTo);
+            st.scalar = mixed & ~high & (Y > f.lowFixedUpTo);
             auto side = [&](float h, float l) { return high ? Splat(h) : Splat(l); };
             auto flag = [&](bool h, bool l) { return high ? Mask(h) : Mask(l); };
             const F nAx = side(f.high.nAlpha.x, f.low.nAlpha.x), nAy = side(f.high.nAlpha.y, f.low.nAlpha.y);
@@ -352,8 +364,27 @@ struct LaneKey {
                 fgError = whole | clamped ? Splat(0) : Max(powered, 50.0f) * relError;
             }
             fg = Clamp(fg, -50.0f, 370.0f);
-            fg = positive ? fg : (Y == Yk ? Y : (Y < Yk ? Splat(-50.0f) : Splat(370.0f)));
+            st.fg = positive ? fg : (Y == Yk ? Y : (Y < Yk ? Splat(-50.0f) : Splat(370.0f)));
+            st.fgError = fgError;
+            st.q = q;
+            st.IQx = IQx;
+            st.IQy = IQy;
+            st.power = power;
+        }
+    }
 
+    // The second half: the output of the N pixels; returns the lanes left to
+    // the scalar key. Without kExact, `unsure` marks the lanes whose outputs
+    // the vector power's error could move too far, to key again with
+    // kExact. Lanes left or unsure get their source pixel stored in their
+    // place (the key may run in place).
+    template <class T, bool kExact>
+    [[gnu::always_inline]] static I Back(const LaneFrame& f, const Stage<T>& st, T* dst, I& unsure) {
+        using D = Depth<T>;
+        const F Y = st.Y, Yk = st.Yk, q = st.q, fg = st.fg, fgError = st.fgError;
+        const I mixed = st.mixed, power = st.power, scalar = st.scalar;
+        I outA = st.outA, outR = st.outR, outG = st.outR, outB = st.outR;
+        if (Any(mixed)) {
             // From T on: a pixel darker than the key takes the opacity that
             // mixes T with the key's luma into Y; then the knee, the colour
             // of luma min(T, Y) and the alpha.
@@ -363,7 +394,7 @@ struct LaneKey {
             const I none = qKnee == 0;
             const F l = LumaOf<T>(none ? Splat(160.0f) : Min(fg, Y));
             F r, g, b;
-            Channels<T>(l, none ? Splat(0) : IQx, none ? Splat(0) : IQy, r, g, b);
+            Channels<T>(l, none ? Splat(0) : st.IQx, none ? Splat(0) : st.IQy, r, g, b);
             const F scaledA = qKnee * static_cast<float>(D::kMax);
 
             if (!kExact && Any(power)) {
@@ -399,14 +430,23 @@ struct LaneKey {
         // Pixels outside the key region keep their colour, opaque.
         const Packed<T> keyed = Pack<T>(outB, outG, outR, outA);
         const Packed<T> opaque = Pack<T>(I{}, I{}, I{}, I{} + D::kMax);
-        const Packed<T> keep = __builtin_convertvector(copy, Packed<T>);  // all ones where copied
-        Packed<T> out = (keep & (px | opaque)) | (~keep & keyed);
+        const Packed<T> keep = __builtin_convertvector(st.copy, Packed<T>);  // all ones where copied
+        Packed<T> out = (keep & (st.px | opaque)) | (~keep & keyed);
         if (Any(scalar | unsure)) {
             const Packed<T> left = __builtin_convertvector(scalar | unsure, Packed<T>);
-            out = (left & px) | (~left & out);
+            out = (left & st.px) | (~left & out);
         }
         __builtin_memcpy(dst, &out, sizeof out);
         return scalar;
+    }
+
+    // Keys N pixels: the two halves at once.
+    template <class T, bool kExact>
+    [[gnu::always_inline]] static I Step(const LaneFrame& f, const Axis* fixedAxis, const T* src, T* dst, const T* plate,
+                                         I& unsure) {
+        Stage<T> st;
+        Front<T, kExact>(f, fixedAxis, src, plate, st);
+        return Back<T, kExact>(f, st, dst, unsure);
     }
 
     template <class T>
@@ -457,13 +497,24 @@ struct LaneKey {
             __builtin_memcpy(qAt, qAt + N, queued * sizeof(uint32_t));
         };
 
+        // Steps in blocks: the first halves of a block, then the second halves.
+        constexpr size_t kBlock = 4;
+        Stage<T> stages[kBlock];
         size_t i = 0;
-        for (; i + N <= n; i += N) {
-            I unsure{};
-            const T* p = plate ? plate + i * 4 : nullptr;
-            const I scalar = Step<T, false>(f, axis, src + i * 4, dst + i * 4, p, unsure);
-            // In place, the source of the lanes left or unsure is still there.
-            sort(i, N, src + i * 4, p, scalar, unsure);
+        while (i + N <= n) {
+            const size_t steps = (n - i) / N < kBlock ? (n - i) / N : kBlock;
+            for (size_t k = 0; k < steps; ++k) {
+                const size_t at = i + k * N;
+                Front<T, false>(f, axis, src + at * 4, plate ? plate + at * 4 : nullptr, stages[k]);
+            }
+            for (size_t k = 0; k < steps; ++k) {
+                const size_t at = i + k * N;
+                I unsure{};
+                const I scalar = Back<T, false>(f, stages[k], dst + at * 4, unsure);
+                // In place, the source of the lanes left or unsure is still there.
+                sort(at, N, src + at * 4, plate ? plate + at * 4 : nullptr, scalar, unsure);
+            }
+            i += steps * N;
         }
         if (i < n) {
             // The last pixels, short of a full step, padded with black: the
