@@ -214,10 +214,9 @@ struct LaneKey {
         return wide(b) | wide(g) << kBits | wide(r) << (2 * kBits) | wide(a) << (3 * kBits);
     }
 
-    // A step keys N pixels in two halves, so that the steps of a block can
+    // A step keys N pixels in three parts, so that the steps of a block can
     // overlap: one step is a long chain of dependent operations, more than a
-    // processor looks ahead. The first half finds T (and its error); what
-    // it passes to the second:
+    // processor looks ahead. What the parts pass on:
     template <class T>
     struct Stage {
         Packed<T> px;
@@ -225,9 +224,10 @@ struct LaneKey {
         I copy, mixed, power, scalar, outA, outR;
     };
 
-    // The first half: with kExact, lanes take the C library's power, as the
-    // scalar key; else the vector power, with its error.
-    template <class T, bool kExact>
+    // The first part: where each pixel lies against the key axis, the
+    // screen's output, and for the pixels keyed otherwise (`mixed`) the
+    // alpha ramp and the corrected chroma.
+    template <class T>
     [[gnu::always_inline]] static void Front(const LaneFrame& f, const Axis* fixedAxis, const T* src, const T* plate,
                                              Stage<T>& st) {
         using D = Depth<T>;
@@ -335,45 +335,55 @@ struct LaneKey {
             F q = m <= f.range ? Splat(0) : (m < 1 ? (m - f.range) / (1 - f.range) : Splat(1));
             q = Clamp(q, 0, 1);
 
-            // The foreground luma T that, mixed with the key luma at q, gives Y.
+            // Which lanes take the power for T (see Power).
             const I positive = q > 0;
             const I linear = Mask(f.linearAboveKey) & (Y > Yk);
-            const I power = mixed & positive & ~linear;
-            F fg = (Y - (1 - q) * Yk) / q;
-            F fgError{};
-            if constexpr (kExact) {
-                for (int i = 0; i < N; ++i) {
-                    if (!power[i]) continue;
-                    fg[i] = __builtin_powf((100.0f + Y[i]) / __builtin_powf(Yk[i] + 100.0f, 1 - q[i]), 1 / q[i]) -
-                            100.0f;
-                }
-            } else if (Any(power)) {
-                // T + 100 = (Yk + 100) r^(1/q) with r = (100 + Y) / (Yk + 100),
-                // as powf((100 + Y) / powf(Yk + 100, 1 - q), 1 / q) - 100;
-                // where T would be clamped away, -4..3 is as good as any.
-                const F k100 = Yk + 100.0f, y100 = 100.0f + Y;
-                const F z = Clamp(Log2(y100 / k100) / q, -4.0f, 3.0f);
-                const F powered = k100 * Exp2(z);
-                const F relError = kPowError + kPowErrorPerExponent * Reciprocal(q);
-                // At q = 1 the scalar key's powers are exact (x^0 = 1, x^1 = x),
-                // and so is T: the pixel's own luma, as in every opaque pixel.
-                const I whole = q == 1.0f;
-                fg = power ? (whole ? y100 - 100.0f : powered - 100.0f) : fg;
-                // Nor does the error matter where both would clamp T alike.
-                const I clamped = (powered * (1 + relError) < 49.99f) | (powered * (1 - relError) > 470.01f);
-                fgError = whole | clamped ? Splat(0) : Max(powered, 50.0f) * relError;
-            }
-            fg = Clamp(fg, -50.0f, 370.0f);
-            st.fg = positive ? fg : (Y == Yk ? Y : (Y < Yk ? Splat(-50.0f) : Splat(370.0f)));
-            st.fgError = fgError;
+            st.power = mixed & positive & ~linear;
             st.q = q;
             st.IQx = IQx;
             st.IQy = IQy;
-            st.power = power;
         }
     }
 
-    // The second half: the output of the N pixels; returns the lanes left to
+    // The middle: T, and its error, for the lanes of the step's pixels that
+    // are keyed (in the first half's `mixed`).
+    template <class T, bool kExact>
+    [[gnu::always_inline]] static void Power(Stage<T>& st) {
+        if (!Any(st.mixed)) return;
+        const F Y = st.Y, Yk = st.Yk, q = st.q;
+        const I power = st.power;
+        // The foreground luma T that, mixed with the key luma at q, gives Y.
+        const I positive = q > 0;
+        F fg = (Y - (1 - q) * Yk) / q;
+        F fgError{};
+        if constexpr (kExact) {
+            for (int i = 0; i < N; ++i) {
+                if (!power[i]) continue;
+                fg[i] = __builtin_powf((100.0f + Y[i]) / __builtin_powf(Yk[i] + 100.0f, 1 - q[i]), 1 / q[i]) -
+                        100.0f;
+            }
+        } else if (Any(power)) {
+            // T + 100 = (Yk + 100) r^(1/q) with r = (100 + Y) / (Yk + 100),
+            // as powf((100 + Y) / powf(Yk + 100, 1 - q), 1 / q) - 100;
+            // where T would be clamped away, -4..3 is as good as any.
+            const F k100 = Yk + 100.0f, y100 = 100.0f + Y;
+            const F z = Clamp(Log2(y100 / k100) / q, -4.0f, 3.0f);
+            const F powered = k100 * Exp2(z);
+            const F relError = kPowError + kPowErrorPerExponent * Reciprocal(q);
+            // At q = 1 the scalar key's powers are exact (x^0 = 1, x^1 = x),
+            // and so is T: the pixel's own luma, as in every opaque pixel.
+            const I whole = q == 1.0f;
+            fg = power ? (whole ? y100 - 100.0f : powered - 100.0f) : fg;
+            // Nor does the error matter where both would clamp T alike.
+            const I clamped = (powered * (1 + relError) < 49.99f) | (powered * (1 - relError) > 470.01f);
+            fgError = whole | clamped ? Splat(0) : Max(powered, 50.0f) * relError;
+        }
+        fg = Clamp(fg, -50.0f, 370.0f);
+        st.fg = positive ? fg : (Y == Yk ? Y : (Y < Yk ? Splat(-50.0f) : Splat(370.0f)));
+        st.fgError = fgError;
+    }
+
+    // The last part: the output of the N pixels; returns the lanes left to
     // the scalar key. Without kExact, `unsure` marks the lanes whose outputs
     // the vector power's error could move too far, to key again with
     // kExact. Lanes left or unsure get their source pixel stored in their
@@ -440,12 +450,13 @@ struct LaneKey {
         return scalar;
     }
 
-    // Keys N pixels: the two halves at once.
+    // Keys N pixels: the three parts at once.
     template <class T, bool kExact>
     [[gnu::always_inline]] static I Step(const LaneFrame& f, const Axis* fixedAxis, const T* src, T* dst, const T* plate,
                                          I& unsure) {
         Stage<T> st;
-        Front<T, kExact>(f, fixedAxis, src, plate, st);
+        Front<T>(f, fixedAxis, src, plate, st);
+        Power<T, kExact>(st);
         return Back<T, kExact>(f, st, dst, unsure);
     }
 
@@ -497,7 +508,7 @@ struct LaneKey {
             __builtin_memcpy(qAt, qAt + N, queued * sizeof(uint32_t));
         };
 
-        // Steps in blocks: the first halves of a block, then the second halves.
+        // Steps in blocks: each part of the key for the steps of a block in turn.
         constexpr size_t kBlock = 4;
         Stage<T> stages[kBlock];
         size_t i = 0;
@@ -505,8 +516,9 @@ struct LaneKey {
             const size_t steps = (n - i) / N < kBlock ? (n - i) / N : kBlock;
             for (size_t k = 0; k < steps; ++k) {
                 const size_t at = i + k * N;
-                Front<T, false>(f, axis, src + at * 4, plate ? plate + at * 4 : nullptr, stages[k]);
+                Front<T>(f, axis, src + at * 4, plate ? plate + at * 4 : nullptr, stages[k]);
             }
+            for (size_t k = 0; k < steps; ++k) Power<T, false>(stages[k]);
             for (size_t k = 0; k < steps; ++k) {
                 const size_t at = i + k * N;
                 I unsure{};
