@@ -65,13 +65,14 @@ size_t KeyAcrossPixels(const LaneFrame& f, const uint16_t* src, uint16_t* dst, c
                        uint32_t* rest);
 
 // Which code KeyAcrossPixels runs: the widest lanes the processor has (the
-// default), or, to compare and time them, the baseline's lanes or none at all
-// (Scalar: every pixel is left to the scalar key). Process-wide.
-enum class LanePath { Widest, Sse2, Scalar };
+// default), or, to compare and time them, narrower lanes (AVX2 where the
+// processor has it, else SSE2; the baseline's SSE2) or none at all (Scalar:
+// every pixel is left to the scalar key). Process-wide.
+enum class LanePath { Widest, Avx2, Sse2, Scalar };
 void UseLanePath(LanePath path);
 
-// The lane code for each instruction set (KeyLanes.cpp, KeyLanesAvx2.cpp);
-// KeyAcrossPixels chooses among them.
+// The lane code for each instruction set (KeyLanes.cpp, KeyLanesAvx2.cpp,
+// KeyLanesAvx512.cpp); KeyAcrossPixels chooses among them.
 namespace lanes {
 size_t KeySse2(const LaneFrame& f, const uint8_t* src, uint8_t* dst, const uint8_t* plate, size_t n, uint32_t* rest);
 size_t KeySse2(const LaneFrame& f, const uint16_t* src, uint16_t* dst, const uint16_t* plate, size_t n,
@@ -79,6 +80,10 @@ size_t KeySse2(const LaneFrame& f, const uint16_t* src, uint16_t* dst, const uin
 size_t KeyAvx2(const LaneFrame& f, const uint8_t* src, uint8_t* dst, const uint8_t* plate, size_t n, uint32_t* rest);
 size_t KeyAvx2(const LaneFrame& f, const uint16_t* src, uint16_t* dst, const uint16_t* plate, size_t n,
                uint32_t* rest);
+size_t KeyAvx512(const LaneFrame& f, const uint8_t* src, uint8_t* dst, const uint8_t* plate, size_t n,
+                 uint32_t* rest);
+size_t KeyAvx512(const LaneFrame& f, const uint16_t* src, uint16_t* dst, const uint16_t* plate, size_t n,
+                 uint32_t* rest);
 }  // namespace lanes
 
 }  // namespace qnkey

@@ -48,6 +48,9 @@ struct LaneKey {
     static F Splat(float v) { return F{} + v; }
     static I Mask(bool v) { return I{} + (v ? -1 : 0); }
     static bool Any(I m) {
+#if defined(__AVX512DQ__)
+        if constexpr (N == 16) return _mm512_movepi32_mask((__m512i)m) != 0;
+#endif
 #if defined(__AVX__)
         if constexpr (N == 8) return _mm256_movemask_ps((__m256)m) != 0;
 #endif
@@ -57,6 +60,9 @@ struct LaneKey {
         return any != 0;
     }
     static F Sqrt(F v) {
+#if defined(__AVX512F__)
+        if constexpr (N == 16) return _mm512_maskz_sqrt_ps(0xFFFF, v);  // (GCC 12 warns on the unmasked form)
+#endif
 #if defined(__AVX__)
         if constexpr (N == 8) return _mm256_sqrt_ps(v);
 #endif

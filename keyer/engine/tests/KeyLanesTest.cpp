@@ -103,6 +103,7 @@ void ExpectLanesAsScalar(const std::string& what, const Frames& f, Block p, Key 
     const auto widest = KeyOn<T>(LanePath::Widest, p, *src, *plate, f.w, f.h, key);
     // Every instruction set keys every pixel alike, so output is the same on every processor.
     EXPECT_TRUE(KeyOn<T>(LanePath::Sse2, p, *src, *plate, f.w, f.h, key) == widest) << what << ": SSE2 and widest lanes differ";
+    EXPECT_TRUE(KeyOn<T>(LanePath::Avx2, p, *src, *plate, f.w, f.h, key) == widest) << what << ": AVX2 and widest lanes differ";
     {
         const auto& got = widest;
         int worst = 0;
