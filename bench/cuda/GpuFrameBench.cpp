@@ -48,15 +48,6 @@ Block Settings(T* src, T* dst, int plate, int keyScale) {
     return p;
 }
 
-// Host pixels (A, R, G, B) of the synthetic frame, and the engine's (B, G, R, A).
-template <class T>
-std::vector<T> Reversed(const std::vector<T>& v) {
-    std::vector<T> out(v.size());
-    for (std::size_t i = 0; i < v.size(); i += 4)
-        for (int c = 0; c < 4; ++c) out[i + c] = v[i + 3 - c];
-    return out;
-}
-
 template <class T>
 std::vector<T> Source() {
     const std::vector<uint8_t> f = MakeScreenFrame8(GreenScreenSpec(kW, kH));

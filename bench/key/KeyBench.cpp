@@ -3,7 +3,8 @@
 // edges over an unevenly lit screen) repeats its colours; the camera-like frame
 // (texture, noise, 4:2:0 chroma) repeats them far less, and the distinct frame
 // not at all. Time is per frame; MPix counts megapixels a second. The key runs
-// on the widest lanes the processor has, except where a name ends in _sse2.
+// on the widest lanes the processor has, except where a name ends in _avx2 or
+// _sse2.
 #include "BlueKey.h"
 #include "FootageFrames.h"
 #include "GreenKey.h"
@@ -198,6 +199,12 @@ const bool registered = [] {
     Register<G16, uint16_t>("green16_plate_distinct", Distinct, GreenBlock<G16>, CpuMakeMaskGreenWithBG64bit);
     Register<G8, uint8_t>("green8_plate", Green, GreenBlock<G8>, CpuMakeMaskGreenWithBG32bit);
     Register<G16, uint16_t>("green16_plate", Green, GreenBlock<G16>, CpuMakeMaskGreenWithBG64bit);
+    Register<G8, uint8_t>("green8_camera_avx2", Camera, GreenBlock<G8>,
+                          [](auto* p, auto*) { return CpuMakeMaskGreen32bit(p); }, qnkey::LanePath::Avx2);
+    Register<G8, uint8_t>("green8_distinct_avx2", Distinct, GreenBlock<G8>,
+                          [](auto* p, auto*) { return CpuMakeMaskGreen32bit(p); }, qnkey::LanePath::Avx2);
+    Register<G16, uint16_t>("green16_camera_avx2", Camera, GreenBlock<G16>,
+                            [](auto* p, auto*) { return CpuMakeMaskGreen64bit(p); }, qnkey::LanePath::Avx2);
     Register<G8, uint8_t>("green8_camera_sse2", Camera, GreenBlock<G8>,
                           [](auto* p, auto*) { return CpuMakeMaskGreen32bit(p); }, qnkey::LanePath::Sse2);
     Register<G8, uint8_t>("green8_distinct_sse2", Distinct, GreenBlock<G8>,

@@ -2,6 +2,7 @@
 
 #include "AE_EffectSuites.h"
 #include "DebugLogger.h"
+#include "DeviceChecks.h"
 #include "GuardedCall.h"
 #include "KeyerGlobalData.h"
 #include "QUENDREL_M_CUDA.h"
@@ -9,6 +10,13 @@
 #include "afx_exceptions.h"
 
 namespace {
+
+static_assert(CUDA_FRONT_DONE == device_check::kFrontDone &&
+              CUDA_FRONT_QUERY_FAILED == device_check::kFrontQueryFailed);
+static_assert(CUDA_READY == device_check::kReady && CUDA_READY_NO_DEVICE == device_check::kNoDevice &&
+              CUDA_READY_ERROR == device_check::kError);
+static_assert(CUDA_MEMORY_ENOUGH == device_check::kEnough && CUDA_MEMORY_SHORT == device_check::kShort &&
+              CUDA_MEMORY_UNKNOWN == device_check::kUnknown);
 
 CudaFrontResult Map(bool ok, CudaFrontResult failure) { return ok ? CUDA_FRONT_DONE : failure; }
 
@@ -147,36 +155,11 @@ CudaFrontResult RemallocTextureMemory_AE64bit(CUDA_BUFFER_Param* b) {
     return BufferFront("RemallocTextureMemory_AE64bit", b, &CQUENDREL_M_CUDA::RemallocTextureMemory_AE64bit);
 }
 
-int32_t IsCudaReady(CudaReadyStatus* status) {
-    *status = CUDA_READY_ERROR;
-    int32_t count = 0;
-    int32_t front = 0;
-    if (const int32_t e = Guarded([&] { return GetCudaDeviceCount(&count); }, front)) return e;
-    if (front == CUDA_FRONT_DONE) {
-        if (count < 0) return 1;
-        *status = count == 0 ? CUDA_READY_NO_DEVICE : CUDA_READY;
-        return 0;
-    }
-    if (front == CUDA_FRONT_QUERY_FAILED) {
-        *status = CUDA_READY_NO_DEVICE;
-        return 0;
-    }
-    return 1;
-}
+int32_t IsCudaReady(CudaReadyStatus* status) { return device_check::Ready(status, &GetCudaDeviceCount); }
 
 int32_t IsCudaGlobalMemorySufficient(CudaMemoryStatus* status, bool is16bit) {
-    *status = CUDA_MEMORY_UNKNOWN;
-    int32_t count = 0;
-    int32_t front = 0;
-    if (const int32_t e = Guarded([&] { return GetCudaDeviceCount(&count); }, front)) return e;
-    if (front != CUDA_FRONT_DONE || count <= 0) return 1;
-    std::size_t freeBytes = 0, totalBytes = 0;
-    if (const int32_t e = Guarded([&] { return GetCudaMemoryInfo(&freeBytes, &totalBytes); }, front)) return e;
-    if (front != CUDA_FRONT_DONE || totalBytes == 0) return 1;
-    // Exactly the threshold is not enough.
-    *status = freeBytes <= (is16bit ? kCudaFreeMemory16bit : kCudaFreeMemory8bit) ? CUDA_MEMORY_SHORT
-                                                                                  : CUDA_MEMORY_ENOUGH;
-    return 0;
+    return device_check::MemorySufficient(status, is16bit ? kCudaFreeMemory16bit : kCudaFreeMemory8bit,
+                                          &GetCudaDeviceCount, &GetCudaMemoryInfo);
 }
 
 uint32_t CheckCudaParam(PF_InData* in_data, PF_OutData* /*out_data*/, int32_t width, int32_t height,

@@ -2,10 +2,10 @@
 
 #include "BlueKeyDriver.h"
 #include "DebugLogger.h"
-#include "GreenRecordFill.h"
+#include "GuardedCall.h"
 #include "KeyDriver.h"
 #include "QUENDREL_M_CUDA.h"
-#include "afx_exceptions.h"
+#include "RecordFill.h"
 
 namespace {
 
@@ -14,17 +14,10 @@ CudaFrontResult Map(bool ok) { return ok ? CUDA_FRONT_DONE : CUDA_FRONT_FAILED; 
 // The fields both records take alike from the buffer block and the row lengths.
 template <class Record>
 void FromBuffers(Record& r, const CUDA_BUFFER_Param& b, const int32_t nNextLine[2]) {
-    r.nW = b.nW;
-    r.nH = b.nH;
+    FrameBuffersFrom(r, b);
     r.nNextLineIn = nNextLine[0];
     r.nNextLineOut = nNextLine[1];
-    r.pOrg_device = b.pOrg_device;
-    r.pOrgDst_device = b.pOrgDst_device;
-    r.pDst_device = b.pDst_device;
-    r.pBGColor_device = b.pBGColor_device;
     r.pBGColorBuf_device = b.pBGColorBuf_device;
-    r.pBuf_device = b.pBuf_device;
-    r.pBuf_device2 = b.pBuf_device2;
     r.pBufColumn_device = b.pBufColumn_device;
     r.pBufReduced_device = b.pBufReduced_device;
 }
@@ -53,15 +46,7 @@ COMPOSE_BLUE_CUDA_Param BlueRecord(const COMPOSE_BLUE_Param& k, const CUDA_BUFFE
     r.nSpillBlack1 = r.nSpillBlack2 = k.nSpillBlack;
     r.nMaskGamma1 = r.nMaskGamma2 = k.nMaskGamma;
     r.nParamHigh = r.nParamLow = 0;
-    r.nContractMask = k.nContractMask;
-    r.nContractThreshold = k.nContractThreshold;
-    r.nChromaBlur = k.nChromaBlur;
-    r.nMaskBlurRadius = k.nMaskBlurRadius;
-    r.nMaskBlurValue = k.nMaskBlurValue;
-    r.nMaskBlurThreshold = k.nMaskBlurThreshold;
-    r.pOrg_host = k.pOrg;
-    r.pDst_host = k.pDst;
-    r.bDeleteIrregular = k.bDeleteIrregular != 0;
+    PassSettingsFromBlock(r, k);
     return r;
 }
 
@@ -73,22 +58,20 @@ COMPOSE_BLUE_CUDA_Param BlueRecord(const COMPOSE_BLUE_Param& k, const CUDA_BUFFE
 template <class Block, class InRange, class Run>
 int32_t KeyFrame(const Block* k, const int32_t* nNextLine, CUDA_BUFFER_Param* b, bool is16bit, InRange inRange,
                  Run run) {
-    try {
-        if (!k || !k->pOrg || !k->pDst || !inRange(*k)) return MakeMask_InvalidParam;
-        if (!b || !nNextLine || !g_QuendrelCuda.Serves(*b, k->nW, k->nH, is16bit ? 8 : 4)) return CUDA_FRONT_FAILED;
-        const int32_t result = run();
-        if (result != CUDA_FRONT_DONE) g_QuendrelCuda.ReleaseLeftovers(b);
-        return result;
-    } catch (CMemoryException* e) {
-        e->Delete();
-        if (b) g_QuendrelCuda.ReleaseLeftovers(b);
-        return MakeMask_OutOfMemory;
-    } catch (CException* e) {
-        e->Delete();
-    } catch (...) {
-    }
+    int32_t result = MakeMask_Failed;
+    const int32_t e = Guarded(
+        [&]() -> int32_t {
+            if (!k || !k->pOrg || !k->pDst || !inRange(*k)) return MakeMask_InvalidParam;
+            if (!b || !nNextLine || !g_QuendrelCuda.Serves(*b, k->nW, k->nH, is16bit ? 8 : 4))
+                return CUDA_FRONT_FAILED;
+            const int32_t r = run();
+            if (r != CUDA_FRONT_DONE) g_QuendrelCuda.ReleaseLeftovers(b);
+            return r;
+        },
+        result);
+    if (e == 0) return result;
     if (b) g_QuendrelCuda.ReleaseLeftovers(b);
-    return MakeMask_Failed;
+    return e;
 }
 
 }  // namespace

@@ -1,29 +1,70 @@
 // Depth dispatch of the device passes: the device pixel type (uchar4 or
-// ushort4) picks the 8-bit or 16-bit wrapper of each pass by overload.
+// ushort4) picks the 8-bit or 16-bit wrapper of each pass by overload. The
+// launch layer is a parameter, so that a library whose layer offers the 8-bit
+// passes alone (the EDIUS keyer's) runs them through here too.
 #pragma once
 #include "ImagingQnvCuda.h"
 
+#include <algorithm>
+
 namespace gpu_pass {
-inline bool ToDevice(ImagingQNVCuda& im, uchar4* b, int w, int h) { return im.ARGB64toBGRA64(b, w, h); }
-inline bool ToDevice(ImagingQNVCuda& im, ushort4* b, int w, int h) { return im.ARGB64toBGRA64_AE64bit(b, w, h); }
-inline bool ToHost(ImagingQNVCuda& im, uchar4* b, int w, int h) { return im.BGRA64toARGB64(b, w, h); }
-inline bool ToHost(ImagingQNVCuda& im, ushort4* b, int w, int h) { return im.BGRA64toARGB64_AE64bit(b, w, h); }
-inline bool ChromaBlur(ImagingQNVCuda& im, uchar4* b, cudaArray* a, int w, int h, int r) {
+template <class Im>
+bool ToDevice(Im& im, uchar4* b, int w, int h) {
+    return im.ARGB64toBGRA64(b, w, h);
+}
+template <class Im>
+bool ToDevice(Im& im, ushort4* b, int w, int h) {
+    return im.ARGB64toBGRA64_AE64bit(b, w, h);
+}
+template <class Im>
+bool ToHost(Im& im, uchar4* b, int w, int h) {
+    return im.BGRA64toARGB64(b, w, h);
+}
+template <class Im>
+bool ToHost(Im& im, ushort4* b, int w, int h) {
+    return im.BGRA64toARGB64_AE64bit(b, w, h);
+}
+template <class Im>
+bool ChromaBlur(Im& im, uchar4* b, cudaArray* a, int w, int h, int r) {
     return im.ChromaBlur(b, a, w, h, r);
 }
-inline bool ChromaBlur(ImagingQNVCuda& im, ushort4* b, cudaArray* a, int w, int h, int r) {
+template <class Im>
+bool ChromaBlur(Im& im, ushort4* b, cudaArray* a, int w, int h, int r) {
     return im.ChromaBlur_64bit(b, a, w, h, r);
 }
-inline bool ContractMask(ImagingQNVCuda& im, uchar4* b, cudaArray* a, int w, int h, int passes, int t) {
+template <class Im>
+bool ContractMask(Im& im, uchar4* b, cudaArray* a, int w, int h, int passes, int t) {
     return im.ContractMask(b, a, w, h, passes, t);
 }
-inline bool ContractMask(ImagingQNVCuda& im, ushort4* b, cudaArray* a, int w, int h, int passes, int t) {
+template <class Im>
+bool ContractMask(Im& im, ushort4* b, cudaArray* a, int w, int h, int passes, int t) {
     return im.ContractMask_64bit(b, a, w, h, passes, t);
 }
-inline bool MaskBlur(ImagingQNVCuda& im, uchar4* b, cudaArray* a, cudaArray* a2, int w, int h, int r, int v, int t) {
+template <class Im>
+bool MaskBlur(Im& im, uchar4* b, cudaArray* a, cudaArray* a2, int w, int h, int r, int v, int t) {
     return im.MaskBlur(b, a, a2, w, h, r, v, t);
 }
-inline bool MaskBlur(ImagingQNVCuda& im, ushort4* b, cudaArray* a, cudaArray* a2, int w, int h, int r, int v, int t) {
+template <class Im>
+bool MaskBlur(Im& im, ushort4* b, cudaArray* a, cudaArray* a2, int w, int h, int r, int v, int t) {
     return im.MaskBlur_64bit(b, a, a2, w, h, r, v, t);
+}
+
+// The passes of a GPU frame between upload and download, in place on the
+// device frame of W x H pixels and in this order: pre-blur, key (`key(r)`,
+// the screen's own step; against the plate when deleteIrregular), edge
+// contraction, mask blur. False at the first pass that fails.
+template <class Px, class Im, class Record, class Key>
+bool KeyOnDevice(Im& im, Px* frame, Record& r, int W, int H, bool deleteIrregular, Key key) {
+    r.bDeleteIrregular = deleteIrregular;
+    if (r.nChromaBlur >= 1 && !ChromaBlur(im, frame, r.pBuf_device, W, H, r.nChromaBlur)) return false;
+    if (!key(r)) return false;
+    if (r.nContractMask >= 1 &&
+        !ContractMask(im, frame, r.pBuf_device, W, H, r.nContractMask, r.nContractThreshold))
+        return false;
+    // The mask blur takes a threshold in 8-bit alpha units, 0..255; a larger
+    // one lowers nothing more than 255 does.
+    const int blurThreshold = std::clamp(r.nMaskBlurThreshold, 0, 255);
+    return r.nMaskBlurRadius < 1 || MaskBlur(im, frame, r.pBuf_device, r.pBuf_device2, W, H, r.nMaskBlurRadius,
+                                             r.nMaskBlurValue, blurThreshold);
 }
 }  // namespace gpu_pass

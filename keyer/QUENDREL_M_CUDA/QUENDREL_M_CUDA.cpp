@@ -1,18 +1,13 @@
 #include "QUENDREL_M_CUDA.h"
 
+#include "RecordFill.h"
+
 #include <cstddef>
 #include <initializer_list>
-#include <new>
 
 namespace {
 
 std::size_t Dim(int32_t v) { return v > 0 ? static_cast<std::size_t>(v) : 0; }
-
-// Row length in pixels of a buffer sized by a host row length: the frame
-// width unless the host gives a longer row.
-std::size_t MemWidth(int32_t nextLine, int32_t width) {
-    return (nextLine <= 0 || nextLine < width) ? Dim(width) : Dim(nextLine);
-}
 
 bool MallocArray(CQUENDREL_M_CUDA& lib, cudaArray*& a, const cudaChannelFormatDesc& desc, std::size_t w,
                  std::size_t h) {
@@ -43,8 +38,8 @@ bool Initialize(CQUENDREL_M_CUDA& lib, CUDA_BUFFER_Param* b, std::size_t pixelBy
     const std::size_t plateBytes = 4;  // the plate work buffer is 8-bit in both depths
     unsigned char** const linear[] = {&b->pOrg_device, &b->pDst_device, &b->pOrgDst_device, &b->pBGColor_device,
                                       &b->pBGColorBuf_device};
-    const std::size_t sizes[] = {H * MemWidth(b->nNextLineIn, b->nW) * pixelBytes,
-                                 H * MemWidth(b->nNextLineOut, b->nW) * pixelBytes, W * H * pixelBytes,
+    const std::size_t sizes[] = {H * Dim(MemWidth(b->nNextLineIn, b->nW)) * pixelBytes,
+                                 H * Dim(MemWidth(b->nNextLineOut, b->nW)) * pixelBytes, W * H * pixelBytes,
                                  W * H * pixelBytes, H * Dim(r.w) * plateBytes};
     cudaArray** const arrays[] = {&b->pBuf_device, &b->pBuf_device2, &b->pBufColumn_device, &b->pBufReduced_device};
     lib.RetryUnfreed();
@@ -72,13 +67,6 @@ bool Finalize(CQUENDREL_M_CUDA& lib, CUDA_BUFFER_Param* b) {
 }
 
 }  // namespace
-
-CQUENDREL_M_CUDA::CQUENDREL_M_CUDA() : quendrel(new (std::nothrow) ImagingQNVCuda) {}
-
-CQUENDREL_M_CUDA::~CQUENDREL_M_CUDA() {
-    delete quendrel;
-    quendrel = nullptr;
-}
 
 bool CQUENDREL_M_CUDA::InitializeCuda(CUDA_BUFFER_Param* b) {
     return Initialize(*this, b, 4, &CQUENDREL_M_CUDA::mallocTextureMemory);

@@ -12,13 +12,8 @@
 #include <mutex>
 #include <vector>
 
-class CQUENDREL_M_CUDA : public CudaCommonBase {
+class CQUENDREL_M_CUDA : public CudaLibraryObject<ImagingQNVCuda> {
 public:
-    CQUENDREL_M_CUDA();
-    ~CQUENDREL_M_CUDA();
-    CQUENDREL_M_CUDA(const CQUENDREL_M_CUDA&) = delete;
-    CQUENDREL_M_CUDA& operator=(const CQUENDREL_M_CUDA&) = delete;
-
     // Allocate and clear the five linear buffers, then the four texture arrays,
     // for the block's size (4 bytes a pixel; the 16-bit form 8, the plate work
     // buffer staying at 4). On a failure whatever this call made is freed again.
@@ -69,8 +64,6 @@ public:
     // for the device. False for a padded host row or a failed copy.
     bool memcpyAEtoCUDA(const void* host, const CUDA_BUFFER_Param& view);
     bool memcpyAEtoCUDA_64bit(const void* host, const CUDA_BUFFER_Param& view);
-
-    ImagingQNVCuda* quendrel;  // the launch layer; null only if its allocation failed
 
 private:
     struct Extent {

@@ -2,11 +2,9 @@
 // registers with the runtime when it is loaded. The statics below run in the
 // order they are written: the two host-only modules, the channel formats and
 // texture references, the kernel module, then the library object.
-#include "ImagingQnvCuda_kernel.h"
 #include "ModuleRegistration.h"
 #include "QUENDREL_M_CUDA.h"
 
-#include <cstdlib>
 #include <iterator>
 
 namespace {
@@ -14,13 +12,6 @@ namespace {
 void** g_loggerModule = nullptr;
 void** g_baseModule = nullptr;
 void** g_kernelModule = nullptr;
-
-void** RegisterModule(const qnFatBinary& binary, void** (&handle), void (*unregister)()) {
-    handle = cudaRegisterFatBinary(&binary);
-    std::atexit(unregister);
-    return handle;
-}
-
 
 // The kernels in the module's order (the passes around the key, the plate,
 // the green and then the blue key); they are registered from the last back to
@@ -89,23 +80,17 @@ struct ModuleRegistration {
         RegisterModule(kBaseBinary, g_baseModule, [] { cudaUnregisterFatBinary(g_baseModule); });
 
         g_ChannelDescUchar4 = cudaCreateChannelDesc(8, 8, 8, 8, cudaChannelFormatKindUnsigned);
-        InitTexture(texOrgDst, g_ChannelDescUchar4);
-        InitTexture(texCalcBuff, g_ChannelDescUchar4);
-        InitTexture(texfOrgDst, g_ChannelDescUchar4, cudaFilterModeLinear);  // the bilinear enlargement
+        InitTextures8bit(g_ChannelDescUchar4);
         g_ChannelDescUshort4 = cudaCreateChannelDesc(16, 16, 16, 16, cudaChannelFormatKindUnsigned);
         InitTexture(texOrgDst_ushort, g_ChannelDescUshort4);
         InitTexture(texCalcBuff_ushort, g_ChannelDescUshort4);
 
         void** m = RegisterModule(kKernelBinary, g_kernelModule, [] { cudaUnregisterFatBinary(g_kernelModule); });
         for (auto it = std::rbegin(kKernels); it != std::rend(kKernels); ++it) (*it)(m);
-        cudaRegisterTexture(m, &texOrgDst, "texOrgDst", 2, 0, 0);
-        cudaRegisterTexture(m, &texCalcBuff, "texCalcBuff", 2, 0, 0);
-        cudaRegisterTexture(m, &texfOrgDst, "texfOrgDst", 2, 1, 0);
+        RegisterTextures8bit(m);
         cudaRegisterTexture(m, &texOrgDst_ushort, "texOrgDst_ushort", 2, 0, 0);
         cudaRegisterTexture(m, &texCalcBuff_ushort, "texCalcBuff_ushort", 2, 0, 0);
-        cudaRegisterVar(m, constI, "constI", sizeof constI, 1);
-        cudaRegisterVar(m, constQ, "constQ", sizeof constQ, 1);
-        cudaRegisterVar(m, Res_weight, "Res_weight", sizeof Res_weight, 1);
+        RegisterConstants(m);
     }
 };
 const ModuleRegistration g_registration;

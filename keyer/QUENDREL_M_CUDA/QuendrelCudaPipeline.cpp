@@ -5,31 +5,11 @@
 #include "DebugLogger.h"
 #include "ImagingQnvCudaDepth.h"
 #include "QUENDREL_M_CUDA.h"
+#include "RecordFill.h"
 
-#include <algorithm>
 #include <cstddef>
 
 namespace {
-
-// The buffer view the upload reads: sizes, row lengths and the frame buffers.
-template <class Record>
-CUDA_BUFFER_Param ViewOf(const Record& r) {
-    CUDA_BUFFER_Param v{};
-    v.nW = r.nW;
-    v.nH = r.nH;
-    v.nNextLineIn = r.nNextLineIn;
-    v.nNextLineOut = r.nNextLineOut;
-    v.pOrg_device = r.pOrg_device;
-    v.pOrgDst_device = r.pOrgDst_device;
-    v.pDst_device = r.pDst_device;
-    v.pBGColor_device = r.pBGColor_device;
-    v.pBuf_device = r.pBuf_device;
-    v.pBuf_device2 = r.pBuf_device2;
-    return v;
-}
-
-// Row length of host memory in pixels: the width unless the host gives a longer row.
-int32_t MemWidth(int32_t nextLine, int32_t W) { return nextLine > 0 && nextLine >= W ? nextLine : W; }
 
 template <class Px>
 bool Upload(CQUENDREL_M_CUDA& lib, const void* host, const CUDA_BUFFER_Param& v) {
@@ -50,18 +30,8 @@ bool RunFrame(CQUENDREL_M_CUDA& lib, Record* r, bool deleteIrregular, Key key) {
     // A padded output row cannot take the packed frame: fail before any work.
     if (r->nNextLineOut > 0 && r->nNextLineOut > W) return false;
     Px* frame = reinterpret_cast<Px*>(r->pOrgDst_device);
-    if (!Upload<Px>(lib, r->pOrg_host, ViewOf(*r))) return false;
-    if (r->nChromaBlur >= 1 && !gpu_pass::ChromaBlur(im, frame, r->pBuf_device, W, H, r->nChromaBlur)) return false;
-    r->bDeleteIrregular = deleteIrregular;
-    if (!key(im, r)) return false;
-    if (r->nContractMask >= 1 &&
-        !gpu_pass::ContractMask(im, frame, r->pBuf_device, W, H, r->nContractMask, r->nContractThreshold))
-        return false;
-    // The mask blur takes a threshold in 8-bit alpha units, 0..255; a larger
-    // one lowers nothing more than 255 does.
-    const int blurThreshold = std::clamp(r->nMaskBlurThreshold, 0, 255);
-    if (r->nMaskBlurRadius >= 1 && !gpu_pass::MaskBlur(im, frame, r->pBuf_device, r->pBuf_device2, W, H,
-                                                       r->nMaskBlurRadius, r->nMaskBlurValue, blurThreshold))
+    if (!Upload<Px>(lib, r->pOrg_host, ViewOf<CUDA_BUFFER_Param>(*r))) return false;
+    if (!gpu_pass::KeyOnDevice(im, frame, *r, W, H, deleteIrregular, [&](Record& rec) { return key(im, &rec); }))
         return false;
     // The host destination is written once, by a copy that either succeeds
     // whole or leaves it as it was.

@@ -15,6 +15,8 @@
 #include "KeyLanes.h"
 #include "KeyParams.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -406,12 +408,13 @@ struct MemoKey<uint16_t> {
 // colours do not repeat (a run hits less than a quarter of the time), the
 // lookups cost more than they save: the next runs are keyed in lanes
 // directly, with a run through the memo now and then to look again. The memo
-// has the same size for every frame: a work table, not scratch memory.
+// is a work table, not scratch memory: a few entries for a small frame (it is
+// cleared on every call), 32768 from about 16000 pixels up.
 template <class Px, class Geo>
 void KeyPixels(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* src, typename Px::T* dst,
                const typename Px::T* plate, size_t n) {
     using T = typename Px::T;
-    constexpr int kBits = 15;
+    const int bits = std::clamp(static_cast<int>(std::bit_width(n)), 6, 15);
     constexpr size_t kRun = 1024, kLanesOnlyRuns = 15;
     struct Entry {
         MemoKey<T> key;
@@ -433,11 +436,11 @@ void KeyPixels(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* 
             KeyRun(ks, geo, frame, s, d, pl, m, rest);
             continue;
         }
-        if (memo.empty()) memo.resize(size_t{1} << kBits);
+        if (memo.empty()) memo.resize(size_t{1} << bits);
         // The run's entries asked for all at once, so that their loads overlap.
         for (size_t i = 0; i < m; ++i) {
             keys[i] = MemoKey<T>(s + i * 4, pl ? pl + i * 4 : nullptr);
-            slots[i] = static_cast<uint32_t>(keys[i].Hash() >> (64 - kBits));
+            slots[i] = static_cast<uint32_t>(keys[i].Hash() >> (64 - bits));
             __builtin_prefetch(&memo[slots[i]]);
         }
         size_t misses = 0;

@@ -2,10 +2,11 @@
 // the choice of the widest lane code the processor runs.
 //
 // Dispatch: the engine is built for the x86-64 baseline (SSE2); the AVX2
-// lane code is a source file of its own built with -mavx2
-// (KeyLanesAvx2.cpp) and is called only where the processor and the
-// operating system report AVX2, asked once. Neither file lets the compiler
-// contract a multiply and an add: the lanes round as the scalar key does.
+// and the AVX-512 lane code are source files of their own built for those
+// instruction sets (KeyLanesAvx2.cpp, KeyLanesAvx512.cpp), each called only
+// where the processor and the operating system report it, asked once. None
+// of the files lets the compiler contract a multiply and an add: the lanes
+// round as the scalar key does.
 #include "KeyLanesStep.h"
 
 #include <atomic>
@@ -32,12 +33,25 @@ bool HasAvx2() {
     return has;
 }
 
+// The subsets KeyLanesAvx512.cpp is built for.
+bool HasAvx512() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+    }();
+    return has;
+}
+
 std::atomic<LanePath> g_path{LanePath::Widest};
 
 template <class T>
 [[gnu::always_inline]] inline size_t Key(const LaneFrame& f, const T* src, T* dst, const T* plate, size_t n, uint32_t* rest) {
     switch (g_path.load(std::memory_order_relaxed)) {
         case LanePath::Widest:
+            if (HasAvx512()) return lanes::KeyAvx512(f, src, dst, plate, n, rest);
+            [[fallthrough]];
+        case LanePath::Avx2:
             if (HasAvx2()) return lanes::KeyAvx2(f, src, dst, plate, n, rest);
             return lanes::KeySse2(f, src, dst, plate, n, rest);
         case LanePath::Sse2:

@@ -7,9 +7,11 @@
 // of the C library's powf: wherever its error could change an output value
 // (by any step at 8 bits, by more than one step at 16 bits) the lane takes
 // the library's power after all. 8-bit output is therefore the scalar key's
-// exactly, 16-bit output within one step of 65535. The few pixels whose side
-// of the key axis turns with luma, and the last pixels short of a full step,
-// are listed for the caller to key with KeyPixel.
+// exactly, 16-bit output within one step of 65535; and each pixel's output is
+// the same on every instruction set, wherever the pixel falls in a step (the
+// last pixels, short of a full step, are keyed in a padded one). The few
+// pixels whose side of the key axis turns with luma are listed for the
+// caller to key with KeyPixel.
 //
 // What the lanes read is plain data, filled once a frame from the key
 // settings and the screen geometry (DescribeLanes in KeyCore.h): the lane
@@ -63,13 +65,14 @@ size_t KeyAcrossPixels(const LaneFrame& f, const uint16_t* src, uint16_t* dst, c
                        uint32_t* rest);
 
 // Which code KeyAcrossPixels runs: the widest lanes the processor has (the
-// default), or, to compare and time them, the baseline's lanes or none at all
-// (Scalar: every pixel is left to the scalar key). Process-wide.
-enum class LanePath { Widest, Sse2, Scalar };
+// default), or, to compare and time them, narrower lanes (AVX2 where the
+// processor has it, else SSE2; the baseline's SSE2) or none at all (Scalar:
+// every pixel is left to the scalar key). Process-wide.
+enum class LanePath { Widest, Avx2, Sse2, Scalar };
 void UseLanePath(LanePath path);
 
-// The lane code for each instruction set (KeyLanes.cpp, KeyLanesAvx2.cpp);
-// KeyAcrossPixels chooses among them.
+// The lane code for each instruction set (KeyLanes.cpp, KeyLanesAvx2.cpp,
+// KeyLanesAvx512.cpp); KeyAcrossPixels chooses among them.
 namespace lanes {
 size_t KeySse2(const LaneFrame& f, const uint8_t* src, uint8_t* dst, const uint8_t* plate, size_t n, uint32_t* rest);
 size_t KeySse2(const LaneFrame& f, const uint16_t* src, uint16_t* dst, const uint16_t* plate, size_t n,
@@ -77,6 +80,10 @@ size_t KeySse2(const LaneFrame& f, const uint16_t* src, uint16_t* dst, const uin
 size_t KeyAvx2(const LaneFrame& f, const uint8_t* src, uint8_t* dst, const uint8_t* plate, size_t n, uint32_t* rest);
 size_t KeyAvx2(const LaneFrame& f, const uint16_t* src, uint16_t* dst, const uint16_t* plate, size_t n,
                uint32_t* rest);
+size_t KeyAvx512(const LaneFrame& f, const uint8_t* src, uint8_t* dst, const uint8_t* plate, size_t n,
+                 uint32_t* rest);
+size_t KeyAvx512(const LaneFrame& f, const uint16_t* src, uint16_t* dst, const uint16_t* plate, size_t n,
+                 uint32_t* rest);
 }  // namespace lanes
 
 }  // namespace qnkey

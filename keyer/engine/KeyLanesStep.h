@@ -48,6 +48,9 @@ struct LaneKey {
     static F Splat(float v) { return F{} + v; }
     static I Mask(bool v) { return I{} + (v ? -1 : 0); }
     static bool Any(I m) {
+#if defined(__AVX512DQ__)
+        if constexpr (N == 16) return _mm512_movepi32_mask((__m512i)m) != 0;
+#endif
 #if defined(__AVX__)
         if constexpr (N == 8) return _mm256_movemask_ps((__m256)m) != 0;
 #endif
@@ -57,6 +60,9 @@ struct LaneKey {
         return any != 0;
     }
     static F Sqrt(F v) {
+#if defined(__AVX512F__)
+        if constexpr (N == 16) return _mm512_maskz_sqrt_ps(0xFFFF, v);  // (GCC 12 warns on the unmasked form)
+#endif
 #if defined(__AVX__)
         if constexpr (N == 8) return _mm256_sqrt_ps(v);
 #endif
@@ -67,19 +73,16 @@ struct LaneKey {
     }
     static F Abs(F v) { return (F)((I)v & 0x7FFFFFFF); }
     static F Min(F a, F b) { return a < b ? a : b; }
+    static F Max(F a, float b) { return a > b ? a : Splat(b); }
     // As KeyCore.h's Clamp (NaN goes to lo), in the order of a max and a min.
     static F Clamp(F v, float lo, float hi) {
         const F atLeast = v > lo ? v : Splat(lo);
         return atLeast < hi ? atLeast : Splat(hi);
     }
-    // 1 / v to within 1 / 2000, for the error bounds only.
-    static F Reciprocal(F v) {
-#if defined(__AVX__)
-        if constexpr (N == 8) return _mm256_rcp_ps(v) * 1.0005f;
-#endif
-        if constexpr (N == 4) return _mm_rcp_ps(v) * 1.0005f;
-        return 1.0f / v;
-    }
+    // A little more than 1 / v, for the error bounds only. A true division,
+    // not the processor's estimate, which differs between instruction sets:
+    // every lane width then keys every pixel alike.
+    static F Reciprocal(F v) { return 1.0005f / v; }
     static I Truncate(F v) { return __builtin_convertvector(v, I); }
     static F Float(I v) { return __builtin_convertvector(v, F); }
     static F Knee(F q, float knee) { return q <= 0 ? Splat(0) : (q < knee ? q / knee : Splat(1)); }
@@ -328,8 +331,14 @@ struct LaneKey {
                 const F k100 = Yk + 100.0f, y100 = 100.0f + Y;
                 const F z = Clamp(Log2(y100 / k100) / q, -4.0f, 3.0f);
                 const F powered = k100 * Exp2(z);
-                fg = power ? powered - 100.0f : fg;
-                fgError = Clamp(powered, 50.0f, 470.0f) * (kPowError + kPowErrorPerExponent * Reciprocal(q));
+                const F relError = kPowError + kPowErrorPerExponent * Reciprocal(q);
+                // At q = 1 the scalar key's powers are exact (x^0 = 1, x^1 = x),
+                // and so is T: the pixel's own luma, as in every opaque pixel.
+                const I whole = q == 1.0f;
+                fg = power ? (whole ? y100 - 100.0f : powered - 100.0f) : fg;
+                // Nor does the error matter where both would clamp T alike.
+                const I clamped = (powered * (1 + relError) < 49.99f) | (powered * (1 - relError) > 470.01f);
+                fgError = whole | clamped ? Splat(0) : Max(powered, 50.0f) * relError;
             }
             fg = Clamp(fg, -50.0f, 370.0f);
             fg = positive ? fg : (Y == Yk ? Y : (Y < Yk ? Splat(-50.0f) : Splat(370.0f)));
@@ -355,8 +364,12 @@ struct LaneKey {
                 // further than the tolerance, or decide whether the pixel is
                 // darker than the key, the lane takes the C library's power,
                 // as the scalar key does.
+                // Lanes whose T is the scalar key's exactly (no error) key as it does.
                 const float max = static_cast<float>(D::kMax);
-                const F eChannel = fgError * D::kChannelScale + (Abs(r) + Abs(g) + Abs(b) + 1.0f) * kAfterError;
+                // The colour does not depend on T where the luma is Y, or 0, either way.
+                const I lumaFixed = (fg - fgError >= Y) | (fg + fgError <= 0.0f);
+                const F eChannel = lumaFixed ? Splat(0)
+                                             : fgError * D::kChannelScale + (Abs(r) + Abs(g) + Abs(b) + 1.0f) * kAfterError;
                 I unsure = Unsure(r, eChannel, max, f.tolerance) | Unsure(g, eChannel, max, f.tolerance) |
                            Unsure(b, eChannel, max, f.tolerance);
                 const F gap = Abs(fg - Yk) - fgError;
@@ -367,7 +380,7 @@ struct LaneKey {
                     const F hi = Knee(qDark + eDark, f.knee) * max * (1 + kAfterError);
                     unsure |= dark & (Alpha<T>(f, hi) - Alpha<T>(f, lo) > f.tolerance);
                 }
-                unsure &= power;
+                unsure &= power & (fgError > 0);
                 if (Any(unsure)) {
                     for (int i = 0; i < N; ++i) {
                         if (!unsure[i]) continue;
@@ -409,7 +422,20 @@ struct LaneKey {
                 count += scalar[k] != 0;
             }
         }
-        for (; i < n; ++i) rest[count++] = static_cast<uint32_t>(i);
+        if (i < n) {
+            // The last pixels, short of a full step, padded with black: the
+            // lanes key each pixel alike wherever it falls.
+            T s[N * 4] = {}, p[N * 4] = {}, d[N * 4];
+            const size_t left = n - i;
+            __builtin_memcpy(s, src + i * 4, left * 4 * sizeof(T));
+            if (plate) __builtin_memcpy(p, plate + i * 4, left * 4 * sizeof(T));
+            const I scalar = Step(f, isFixed ? &fixed : nullptr, s, d, plate ? p : nullptr);
+            __builtin_memcpy(dst + i * 4, d, left * 4 * sizeof(T));
+            for (size_t k = 0; k < left; ++k) {
+                rest[count] = static_cast<uint32_t>(i + k);
+                count += scalar[k] != 0;
+            }
+        }
         return count;
     }
 };

@@ -3,6 +3,7 @@
 // with a little sensor noise. The same spec always gives the same bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,16 @@ std::vector<uint8_t> MakeScreenFrame8(const ScreenFrameSpec& spec);
 // The same frame with 16-bit values: v × white / 255, rounded. white is 65535
 // for the key engine's scale, 32768 for the host's.
 std::vector<uint16_t> WidenFrame16(const std::vector<uint8_t>& bgra, uint16_t white);
+
+// The frame in the other byte order: B, G, R, A to the hosts' A, R, G, B, and
+// back (any component type).
+template <class T>
+std::vector<T> Reversed(const std::vector<T>& v) {
+    std::vector<T> out(v.size());
+    for (std::size_t i = 0; i < v.size(); i += 4)
+        for (int c = 0; c < 4; ++c) out[i + c] = v[i + 3 - c];
+    return out;
+}
 
 // Objects photographed on a plain background sheet, for the alpha matte: a
 // round object and a box, soft-edged and shaded, on a sheet of one colour

@@ -1,13 +1,18 @@
 #include "EdiusCudaFront.h"
 
+#include "DeviceChecks.h"
 #include "EdiusQuendrelCuda.h"
-#include "GreenRecordFill.h"
 #include "GuardedCall.h"
 #include "KeyDriver.h"
+#include "RecordFill.h"
 
 namespace edius_gpu {
 
 namespace {
+
+static_assert(kFrontDone == device_check::kFrontDone && kFrontQueryFailed == device_check::kFrontQueryFailed);
+static_assert(kReady == device_check::kReady && kMemoryEnough == device_check::kEnough &&
+              kMemoryShort == device_check::kShort);
 
 std::int32_t Map(bool ok, std::int32_t failure) { return ok ? kFrontDone : failure; }
 
@@ -20,16 +25,9 @@ bool Serves(const CUDA_BUFFER_Param& b, const COMPOSE_GREEN_Param& k) {
 COMPOSE_GREEN_CUDA_Param GreenRecord(const COMPOSE_GREEN_Param& k, const CUDA_BUFFER_Param& b,
                                      const std::int32_t nNextLine[2]) {
     COMPOSE_GREEN_CUDA_Param r{};
-    r.nW = b.nW;
-    r.nH = b.nH;
+    FrameBuffersFrom(r, b);
     r.nNextLineIn = nNextLine[0];
     r.nNextLineOut = nNextLine[1];
-    r.pOrg_device = static_cast<unsigned char*>(b.pOrg_device);
-    r.pOrgDst_device = static_cast<unsigned char*>(b.pOrgDst_device);
-    r.pDst_device = static_cast<unsigned char*>(b.pDst_device);
-    r.pBGColor_device = static_cast<unsigned char*>(b.pBGColor_device);
-    r.pBuf_device = b.pBuf_device;
-    r.pBuf_device2 = b.pBuf_device2;
     GreenSettingsFromBlock(r, k);
     return r;
 }
@@ -51,30 +49,10 @@ std::int32_t MakeMask32bitRevIrr_Green_v32(COMPOSE_GREEN_CUDA_Param* p, void* co
     return Map(g_QuendrelCuda.MakeMask32bitGreen(p, context, true), kFrontFailed);
 }
 
-std::int32_t IsCudaReady(std::int32_t* status) {
-    *status = 4;
-    std::int32_t count = 0, front = 0;
-    if (const std::int32_t e = Guarded([&] { return GetCudaDeviceCount(&count); }, front)) return e;
-    if (front == kFrontQueryFailed) {
-        *status = 2;
-        return 0;
-    }
-    if (front != kFrontDone || count < 0) return 1;
-    *status = count == 0 ? 2 : kReady;
-    return 0;
-}
+std::int32_t IsCudaReady(std::int32_t* status) { return device_check::Ready(status, &GetCudaDeviceCount); }
 
 std::int32_t IsCudaGlobalMemorySufficient(std::int32_t* status) {
-    *status = 2;
-    std::int32_t count = 0, front = 0;
-    if (const std::int32_t e = Guarded([&] { return GetCudaDeviceCount(&count); }, front)) return e;
-    if (front != kFrontDone || count <= 0) return 1;
-    std::size_t freeBytes = 0, totalBytes = 0;
-    if (const std::int32_t e = Guarded([&] { return GetCudaMemoryInfo(&freeBytes, &totalBytes); }, front)) return e;
-    if (front != kFrontDone || totalBytes == 0) return 1;
-    // Exactly the threshold is not enough.
-    *status = freeBytes <= kCudaFreeMemory ? kMemoryShort : kMemoryEnough;
-    return 0;
+    return device_check::MemorySufficient(status, kCudaFreeMemory, &GetCudaDeviceCount, &GetCudaMemoryInfo);
 }
 
 std::int32_t QUENDREL_MakeMaskGreenBack32bit_for_CUDA(COMPOSE_GREEN_Param* pParam, std::int32_t nNextLine[2],

@@ -2,16 +2,12 @@
 // filter is loaded, and the library object made after it. The statics below
 // run in the order they are written.
 #include "EdiusQuendrelCuda.h"
-#include "ImagingQnvCuda_kernel.h"
 #include "ModuleRegistration.h"
 #include "QUENDREL_M_CUDA.h"
-
-#include <cstdlib>
 
 namespace {
 
 void** g_kernelModule = nullptr;
-
 
 // The kernels this library launches, then those it carries and never launches.
 const KernelRegistration kKernels[] = {
@@ -52,18 +48,11 @@ const qnFatBinary kKernelBinary{"EdiusQnvCuda_kernel"};
 
 struct ModuleRegistration {
     ModuleRegistration() {
-        InitTexture(texOrgDst, g_ChannelDescUchar4);
-        InitTexture(texCalcBuff, g_ChannelDescUchar4);
-        InitTexture(texfOrgDst, g_ChannelDescUchar4, cudaFilterModeLinear);  // the bilinear enlargement
-        g_kernelModule = cudaRegisterFatBinary(&kKernelBinary);
-        std::atexit([] { cudaUnregisterFatBinary(g_kernelModule); });
-        for (KernelRegistration r : kKernels) r(g_kernelModule);
-        cudaRegisterTexture(g_kernelModule, &texOrgDst, "texOrgDst", 2, 0, 0);
-        cudaRegisterTexture(g_kernelModule, &texCalcBuff, "texCalcBuff", 2, 0, 0);
-        cudaRegisterTexture(g_kernelModule, &texfOrgDst, "texfOrgDst", 2, 1, 0);
-        cudaRegisterVar(g_kernelModule, constI, "constI", sizeof constI, 1);
-        cudaRegisterVar(g_kernelModule, constQ, "constQ", sizeof constQ, 1);
-        cudaRegisterVar(g_kernelModule, Res_weight, "Res_weight", sizeof Res_weight, 1);
+        InitTextures8bit(g_ChannelDescUchar4);
+        void** m = RegisterModule(kKernelBinary, g_kernelModule, [] { cudaUnregisterFatBinary(g_kernelModule); });
+        for (KernelRegistration r : kKernels) r(m);
+        RegisterTextures8bit(m);
+        RegisterConstants(m);
     }
 };
 const ModuleRegistration g_registration;

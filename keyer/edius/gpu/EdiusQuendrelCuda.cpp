@@ -1,9 +1,10 @@
 #include "EdiusQuendrelCuda.h"
 
 #include "EdiusDeviceMemory.h"
+#include "ImagingQnvCudaDepth.h"
+#include "RecordFill.h"
 
 #include <cstddef>
-#include <new>
 
 namespace edius_gpu {
 
@@ -11,38 +12,13 @@ namespace {
 
 std::size_t Dim(std::int32_t v) { return v > 0 ? static_cast<std::size_t>(v) : 0; }
 
-// Row length in pixels of host memory: the width unless the host gives a longer row.
-std::int32_t MemWidth(std::int32_t nextLine, std::int32_t W) { return nextLine > 0 && nextLine >= W ? nextLine : W; }
-
 uchar4* Px(void* p) { return static_cast<uchar4*>(p); }
-
-CUDA_BUFFER_Param ViewOf(const COMPOSE_GREEN_CUDA_Param& r) {
-    CUDA_BUFFER_Param v{};
-    v.nW = r.nW;
-    v.nH = r.nH;
-    v.nNextLineIn = r.nNextLineIn;
-    v.nNextLineOut = r.nNextLineOut;
-    v.pOrg_device = r.pOrg_device;
-    v.pOrgDst_device = r.pOrgDst_device;
-    v.pDst_device = r.pDst_device;
-    v.pBGColor_device = r.pBGColor_device;
-    v.pBuf_device = r.pBuf_device;
-    v.pBuf_device2 = r.pBuf_device2;
-    return v;
-}
 
 bool Copy(void* dst, const void* src, std::int32_t w, std::int32_t h, cudaMemcpyKind kind) {
     return QN_CUDA_OK(cudaMemcpy(dst, src, Dim(w) * Dim(h) * 4, kind));
 }
 
 }  // namespace
-
-CQUENDREL_M_CUDA::CQUENDREL_M_CUDA() : quendrel(new (std::nothrow) ImagingQNVCuda) {}
-
-CQUENDREL_M_CUDA::~CQUENDREL_M_CUDA() {
-    delete quendrel;
-    quendrel = nullptr;
-}
 
 bool CQUENDREL_M_CUDA::InitializeCuda(CUDA_BUFFER_Param* b) {
     if (b->nW <= 0 || b->nH <= 0) return false;
@@ -114,7 +90,7 @@ bool CQUENDREL_M_CUDA::memcpyCUDAtoAE(void* host, const CUDA_BUFFER_Param& v) {
 bool CQUENDREL_M_CUDA::MakeMask32bitGreen(COMPOSE_GREEN_CUDA_Param* p, void* context, bool deleteIrregular) {
     if (!p || !quendrel || !p->pDst_host) return false;
     ImagingQNVCuda& im = *quendrel;
-    const CUDA_BUFFER_Param view = ViewOf(*p);
+    const auto view = ViewOf<CUDA_BUFFER_Param>(*p);
     if (!memcpyAEtoCUDA(p->pOrg_host, view)) return false;
 
     // Every device pass works on the padded rows: the padding columns, zero
@@ -123,14 +99,8 @@ bool CQUENDREL_M_CUDA::MakeMask32bitGreen(COMPOSE_GREEN_CUDA_Param* p, void* con
     const std::int32_t W = p->nW, H = p->nH, padded = PaddedWidth(W);
     uchar4* frame = Px(p->pOrgDst_device);
     p->nW = padded;
-    p->bDeleteIrregular = deleteIrregular;
-    const bool keyed =
-        (p->nChromaBlur < 1 || im.ChromaBlur(frame, p->pBuf_device, padded, H, p->nChromaBlur)) &&
-        im.MakeMask_Green(p, context) &&
-        (p->nContractMask < 1 ||
-         im.ContractMask(frame, p->pBuf_device, padded, H, p->nContractMask, p->nContractThreshold)) &&
-        (p->nMaskBlurRadius < 1 || im.MaskBlur(frame, p->pBuf_device, p->pBuf_device2, padded, H,
-                                               p->nMaskBlurRadius, p->nMaskBlurValue, p->nMaskBlurThreshold));
+    const bool keyed = gpu_pass::KeyOnDevice(im, frame, *p, padded, H, deleteIrregular,
+                                             [&](COMPOSE_GREEN_CUDA_Param& r) { return im.MakeMask_Green(&r, context); });
     p->nW = W;
     return keyed && memcpyCUDAtoAE(p->pDst_host, view);
 }

@@ -9,13 +9,8 @@
 
 namespace edius_gpu {
 
-class CQUENDREL_M_CUDA : public ::CudaCommonBase {
+class CQUENDREL_M_CUDA : public ::CudaLibraryObject<ImagingQNVCuda> {
 public:
-    CQUENDREL_M_CUDA();
-    ~CQUENDREL_M_CUDA();
-    CQUENDREL_M_CUDA(const CQUENDREL_M_CUDA&) = delete;
-    CQUENDREL_M_CUDA& operator=(const CQUENDREL_M_CUDA&) = delete;
-
     // Allocate and clear the staging buffers, the frame and the plate (rows
     // padded to 16 pixels), then the two arrays. After a failure nothing of
     // this call stays allocated.
@@ -35,8 +30,6 @@ public:
     // One GPU frame: upload, pre-blur, key (against the plate when
     // deleteIrregular), contraction, mask blur, download.
     bool MakeMask32bitGreen(COMPOSE_GREEN_CUDA_Param* p, void* context, bool deleteIrregular);
-
-    ImagingQNVCuda* quendrel;  // the launch layer; null only if its allocation failed
 };
 
 extern CQUENDREL_M_CUDA g_QuendrelCuda;

@@ -1,6 +1,7 @@
 // The key dispatcher: the block it fills, the finishing steps, and the choice
 // between a fake GPU library and the CPU key.
 #include "KeyerDispatcher.h"
+#include "KeyerTestJob.h"
 #include "win_standin.h"
 
 #include <gtest/gtest.h>
@@ -61,20 +62,7 @@ std::int32_t FakeKey(COMPOSE_GREEN_Param* block, std::int32_t rows[2], std::int3
 const edius_gpu::Library kFakeLibrary{&FakeReady, &FakeMemory, &FakeInit, &FakeFinal, &FakeKey};
 
 KeyerJob Job(const std::vector<std::uint8_t>& src, std::vector<std::uint8_t>& dst, int w, int h) {
-    KeyerJob j{};
-    j.bGpuOn = true;
-    j.dScale = 1.0;
-    j.pSrc = src.data();
-    j.pDst = dst.data();
-    j.nW = w;
-    j.nH = h;
-    j.R = 40;
-    j.G = 200;
-    j.B = 60;
-    j.nShadow = 100;
-    j.nClipWhite = 100;
-    j.nScreenGain = 33;
-    return j;
+    return TestJob(src, dst, w, h, 40, 200, 60);
 }
 
 // A tiny frame of distinct pixels, alpha 255.

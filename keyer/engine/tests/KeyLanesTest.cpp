@@ -3,7 +3,8 @@
 // over camera-like frames (noise, detail, soft chroma: the mixed pixels whose
 // luma reconstruction takes the vector power) and frames whose colours do not
 // repeat. 8-bit output must be the scalar key's exactly, 16-bit output within
-// one step of 65535. Odd frame widths leave a tail short of a full step.
+// one step of 65535, and the same on every lane path. Odd frame widths leave
+// a tail short of a full step.
 #include "BlueKey.h"
 #include "FootageFrames.h"
 #include "GreenKey.h"
@@ -99,16 +100,35 @@ void ExpectLanesAsScalar(const std::string& what, const Frames& f, Block p, Key 
     else src = &f.src.bgra16, plate = &f.plate.bgra16;
     const int tolerance = sizeof(T) == 1 ? 0 : 1;
     const auto want = KeyOn<T>(LanePath::Scalar, p, *src, *plate, f.w, f.h, key);
-    for (LanePath path : {LanePath::Sse2, LanePath::Widest}) {
-        const auto got = KeyOn<T>(path, p, *src, *plate, f.w, f.h, key);
+    const auto widest = KeyOn<T>(LanePath::Widest, p, *src, *plate, f.w, f.h, key);
+    // Every instruction set keys every pixel alike, so output is the same on every processor.
+    EXPECT_TRUE(KeyOn<T>(LanePath::Sse2, p, *src, *plate, f.w, f.h, key) == widest) << what << ": SSE2 and widest lanes differ";
+    EXPECT_TRUE(KeyOn<T>(LanePath::Avx2, p, *src, *plate, f.w, f.h, key) == widest) << what << ": AVX2 and widest lanes differ";
+    {
+        const auto& got = widest;
         int worst = 0;
         size_t at = 0;
         for (size_t i = 0; i < got.size(); ++i) {
             const int d = std::abs(int(got[i]) - int(want[i]));
             if (d > worst) worst = d, at = i;
         }
-        EXPECT_LE(worst, tolerance) << what << (path == LanePath::Sse2 ? ", SSE2" : ", widest") << ": value " << at
+        EXPECT_LE(worst, tolerance) << what << ": value " << at
                                     << " is " << int(got[at]) << ", the scalar key gives " << int(want[at]);
+    }
+}
+
+// A 16-bit pixel keyed alone (in a step of its own, padded) as within the
+// frame, wherever it fell there: in a full step, in the last one or among a
+// run of memo misses. Every third pixel.
+template <class Block, class Key>
+void ExpectPixelsKeyedAsAlone(const std::string& what, const Frames& f, Block p, Key key) {
+    const std::vector<uint16_t>& src = f.src.bgra16;
+    const std::vector<uint16_t>& plate = f.plate.bgra16;
+    const auto whole = KeyOn<uint16_t>(LanePath::Widest, p, src, plate, f.w, f.h, key);
+    for (size_t i = 0; i < whole.size() / 4; i += 3) {
+        const auto one = [&](const std::vector<uint16_t>& v) { return std::vector<uint16_t>(&v[i * 4], &v[i * 4 + 4]); };
+        const auto alone = KeyOn<uint16_t>(LanePath::Widest, p, one(src), one(plate), 1, 1, key);
+        ASSERT_TRUE(alone == one(whole)) << what << ": pixel " << i << " keyed alone differs";
     }
 }
 
@@ -126,6 +146,9 @@ void CheckScreen(bool blue, Make make8, Block16 (*make16)(const Setting&), K8 ke
             ExpectLanesAsScalar<uint8_t>("8-bit plate, " + what, f, make8(s), plate8);
             ExpectLanesAsScalar<uint16_t>("16-bit plate, " + what, f, make16(s), plate16);
         }
+        const std::string what = distinct ? "distinct frame" : "camera frame";
+        ExpectPixelsKeyedAsAlone("16-bit main, " + what, f, make16(kSettings[0]), key16);
+        ExpectPixelsKeyedAsAlone("16-bit plate, " + what, f, make16(kSettings[0]), plate16);
     }
 }
 

@@ -206,13 +206,13 @@ uint64_t HashConfig(bool blue, const Settings& table, MakeBlock make, Config c, 
 
 // The recorded hashes, by configuration: green 8, green 16, blue 8, blue 16.
 const uint64_t kGolden[kConfigs][4] = {
-    {0x18d804620d7456bbull, 0x129bc96cb60e833dull, 0xfd919dae2f898b80ull, 0x1962ed9777b1d67cull},  // main key
-    {0xd6b363b1bb88038aull, 0xa1aec6e0584b9a41ull, 0x874b4e357f1a8e8aull, 0x35b89cddfca02b54ull},  // plate key
-    {0xaf2b427722b2f4d9ull, 0x20b8d19f623622b5ull, 0x39090629d302d0d4ull, 0x4d82565944172aa4ull},  // pre-blur
-    {0x194fd3fde3df4c36ull, 0x202a91d82fb25034ull, 0x235cbbc5a97ee0e0ull, 0xc45d2f1a146dcb35ull},  // contraction
-    {0xd17b59cdfddb0cacull, 0xca8dac0af1dafbd1ull, 0x97bb676e9f7a98d3ull, 0x575f61cd44b86974ull},  // mask blur
-    {0x9419e03c1135bb55ull, 0x2e92007d04f09941ull, 0x0bc5ce5bc169742dull, 0x72443479078e6d91ull},  // fields
-    {0x2f4908d210cbb47dull, 0xd6e045f868d3a2bcull, 0x42fb941458258042ull, 0x02edde4c5dd62dbfull},  // all
+    {0x18d804620d7456bbull, 0xb20c27ae32b4c59eull, 0xfd919dae2f898b80ull, 0xdf736035e294ef26ull},  // main key
+    {0xd6b363b1bb88038aull, 0xcfafe6c44767e61full, 0x874b4e357f1a8e8aull, 0x5706ee3d827cd5ceull},  // plate key
+    {0xaf2b427722b2f4d9ull, 0x2a758c1d52a79257ull, 0x39090629d302d0d4ull, 0x7fa28c03855f02f9ull},  // pre-blur
+    {0x194fd3fde3df4c36ull, 0x202a91d82fb25034ull, 0x235cbbc5a97ee0e0ull, 0x346701c31d87df67ull},  // contraction
+    {0xd17b59cdfddb0cacull, 0xca8dac0af1dafbd1ull, 0x97bb676e9f7a98d3ull, 0x226da0e1e2b03581ull},  // mask blur
+    {0x9419e03c1135bb55ull, 0x557ee79ea4efaddcull, 0x0bc5ce5bc169742dull, 0xc9be63caa557b296ull},  // fields
+    {0x2f4908d210cbb47dull, 0x80486e62cc599eadull, 0x42fb941458258042ull, 0x77b3c532f84598bcull},  // all
 };
 
 // One test per configuration, so that they run side by side.

@@ -3,6 +3,7 @@
 // the GPU off and leaves no device memory behind.
 #include "CudaTestSupport.h"
 #include "KeyerDispatcher.h"
+#include "KeyerTestJob.h"
 #include "TestFrames.h"
 
 #include <gtest/gtest.h>
@@ -17,19 +18,8 @@ namespace {
 using Pixels = std::vector<std::uint8_t>;
 
 KeyerJob Job(const Pixels& src, Pixels& dst, int w, int h, bool plate) {
-    KeyerJob j{};
-    j.bGpuOn = true;
-    j.dScale = 1.0;
-    j.pSrc = src.data();
-    j.pDst = dst.data();
-    j.nW = w;
-    j.nH = h;
-    j.R = 45;
-    j.G = 190;
-    j.B = 75;
+    KeyerJob j = TestJob(src, dst, w, h, 45, 190, 75);
     j.bSmoothBG = plate;
-    j.nShadow = 100;
-    j.nClipWhite = 100;
     j.bDeBlocking = true;
     j.nDeBlockValue = 2;
     j.bEdgeContract = true;
@@ -41,7 +31,6 @@ KeyerJob Job(const Pixels& src, Pixels& dst, int w, int h, bool plate) {
     j.nDespillGray = 60;
     j.nDespillSkin = 40;
     j.nDespillBlue = 40;
-    j.nScreenGain = 33;
     return j;
 }
 

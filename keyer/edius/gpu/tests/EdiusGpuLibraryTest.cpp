@@ -18,17 +18,9 @@ namespace {
 
 using Pixels = std::vector<std::uint8_t>;
 
-// B, G, R, A to the host order A, R, G, B.
-Pixels Reversed(const Pixels& p) {
-    Pixels r(p.size());
-    for (std::size_t i = 0; i < p.size(); i += 4)
-        for (int c = 0; c < 4; ++c) r[i + c] = p[i + 3 - c];
-    return r;
-}
-
 struct Settings {
     const char* name;
-    int chromaBlur, contract, contractThreshold, blurRadius, blurValue;
+    int chromaBlur, contract, contractThreshold, blurRadius, blurValue, blurThreshold;
 };
 
 COMPOSE_GREEN_Param Block(const Pixels& src, Pixels& dst, int w, int h, const Settings& s) {
@@ -52,12 +44,15 @@ COMPOSE_GREEN_Param Block(const Pixels& src, Pixels& dst, int w, int h, const Se
     p.nContractThreshold = static_cast<std::uint16_t>(s.contractThreshold);
     p.nMaskBlurRadius = static_cast<std::uint16_t>(s.blurRadius);
     p.nMaskBlurValue = static_cast<std::uint16_t>(s.blurValue);
+    p.nMaskBlurThreshold = static_cast<std::uint16_t>(s.blurThreshold);
     return p;
 }
 
 const Settings kSettings[] = {
-    {"key only", 0, 0, 0, 0, 0},
-    {"every pass", 2, 3, 10, 4, 60},
+    {"key only", 0, 0, 0, 0, 0, 0},
+    {"every pass", 2, 3, 10, 4, 60, 0},
+    // Past 8-bit alpha the mask blur keys as at 255, in both libraries.
+    {"mask blur threshold past 255", 2, 3, 10, 4, 60, 300},
 };
 
 // A frame of host pixels (A, R, G, B): h rows across the middle of the
