@@ -16,9 +16,11 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 CQuendrelManagerApp theApp;
 
@@ -45,6 +47,87 @@ constexpr qnwin::Call kFaultyCalls[] = {
     qnwin::Call::GetModuleFileName, qnwin::Call::AllocateSid,     qnwin::Call::CheckTokenMembership,
 };
 
+// What is on the disk under the root: each folder and file by its path from
+// the root, a file with its bytes and permissions.
+struct Item {
+    bool folder = false;
+    std::string bytes;
+    fs::perms perms = fs::perms::none;
+    bool operator==(const Item&) const = default;
+};
+using Disk = std::map<std::string, Item>;
+
+// Every item under the root, in path order (a folder before what it holds).
+// The rules that hold for every file are checked on the way.
+Disk ReadDisk(const std::set<std::string>& shipped) {
+    Disk disk;
+    for (const auto& entry : fs::recursive_directory_iterator(Root())) {
+        const auto path = entry.path().lexically_relative(Root()).generic_string();
+        const auto status = entry.status();
+        Item& item = disk[path];
+        item.perms = status.permissions();
+        item.folder = fs::is_directory(status);
+        if (item.folder) continue;
+        item.bytes = ReadAll(entry.path());
+        QN_FUZZ_CHECK(entry.path().filename().string().rfind(".qncopy", 0) != 0, "no temporary copy is left");
+        const auto extension = entry.path().extension().string();
+        if (extension == ".aex" || extension == ".dll" || extension == ".AEX" || extension == ".DLL")
+            QN_FUZZ_CHECK(shipped.count(item.bytes), "a plug-in file is a whole copy of a shipped one");
+    }
+    return disk;
+}
+
+// The demonstration machine, seeded once; every session starts on it.
+struct Machine {
+    Disk disk;
+    std::set<std::string> shipped;        // the bytes of every shipped file
+    std::vector<std::string> shippedAt;   // where the installer's own copies lie
+};
+
+const Machine& Demonstration() {
+    static const Machine machine = [] {
+        Machine m;
+        qnwin::Reset();
+        qnwin::SetRoot(Root());
+        demo::SeedDemonstrationMachine();
+        for (const auto& file : demo::ShippedFiles()) {
+            m.shipped.insert(demo::ShippedContents(file));
+            const auto at = qnwin::HostPath(demo::kInstallerFolder + file);
+            QN_FUZZ_CHECK(at, "a shipped file is under the root");
+            m.shippedAt.push_back(at->lexically_relative(Root()).generic_string());
+        }
+        m.disk = ReadDisk(m.shipped);
+        for (std::size_t i = 0; i < m.shippedAt.size(); ++i)
+            QN_FUZZ_CHECK(m.disk.at(m.shippedAt[i]).bytes == demo::ShippedContents(demo::ShippedFiles()[i]),
+                          "the machine holds the shipped files");
+        qnwin::Reset();
+        return m;
+    }();
+    return machine;
+}
+
+// Puts the disk back as the machine had it, touching only what the session changed.
+void Restore(const Disk& now, const Disk& then) {
+    std::error_code ec;
+    for (const auto& [path, item] : now) {
+        const auto was = then.find(path);
+        if (was == then.end() || was->second.folder != item.folder) fs::remove_all(Root() / path, ec);
+    }
+    for (const auto& [path, item] : then) {
+        const auto is = now.find(path);
+        if (is != now.end() && is->second == item) continue;
+        const auto at = Root() / path;
+        if (item.folder) {
+            fs::create_directory(at, ec);
+        } else {
+            if (is != now.end() && !is->second.folder)
+                fs::permissions(at, fs::perms::owner_write, fs::perm_options::add, ec);
+            std::ofstream(at, std::ios::binary | std::ios::trunc) << item.bytes;
+        }
+        fs::permissions(at, item.perms, ec);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -52,13 +135,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t scene = data[0];
     const std::string session(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    // A fresh machine for every session.
+    // Every session starts on the demonstration machine as seeded (see Restore).
+    const Machine& machine = Demonstration();
     qnwin::Reset();
     qnmfc::ResetFramework();
-    fs::remove_all(Root());
-    fs::create_directories(Root());
     qnwin::SetRoot(Root());
-    demo::SeedDemonstrationMachine();
+    qnwin::GetSettings().modulePath = demo::kInstallerExe;
     qnwin::GetSettings().isAdministrator = (scene & 1) == 0;
     // Scenes 0..15 (of the upper bits) make no call fail; the others make one
     // kind fail from its (scene & 6)-th call on.
@@ -68,13 +150,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         qnwin::InjectFault({call, "", (scene >> 1) & 3, -1, ERROR_ACCESS_DENIED});
     }
 
-    std::istringstream in(session);
-    std::ostringstream out;
-    Terminal terminal(in, out, false);
-    qnwin::SetMessageBoxHandler([&](const qnwin::MessageBoxRecord& box) { return terminal.AnswerBox(box); });
-    qnmfc::SetFileDialogHandler([&](const qnmfc::FileDialogRequest& r) { return terminal.AnswerFileDialog(r); });
-    qnmfc::SetModalDriver([&](CDialog& dialog) { terminal.Run(dialog); });
-    AfxWinMain();
+    {
+        std::istringstream in(session);
+        std::ostringstream out;
+        Terminal terminal(in, out, false);
+        qnwin::SetMessageBoxHandler([&](const qnwin::MessageBoxRecord& box) { return terminal.AnswerBox(box); });
+        qnmfc::SetFileDialogHandler([&](const qnmfc::FileDialogRequest& r) { return terminal.AnswerFileDialog(r); });
+        qnmfc::SetModalDriver([&](CDialog& dialog) { terminal.Run(dialog); });
+        AfxWinMain();
+    }
 
     QN_FUZZ_CHECK(qnwin::OpenKeyCount() == 0, "no registry key stays open");
     qnwin::ClearFaults();
@@ -83,19 +167,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::exception&) {
         QN_FUZZ_CHECK(false, "the registry file stays loadable");
     }
-    std::set<std::string> shipped;
-    for (const auto& file : demo::ShippedFiles()) {
-        const auto bytes = qnwin::ReadFile(demo::kInstallerFolder + file);
-        QN_FUZZ_CHECK(bytes && *bytes == demo::ShippedContents(file), "the shipped files are not changed");
-        shipped.insert(*bytes);
+    const Disk disk = ReadDisk(machine.shipped);
+    for (const auto& at : machine.shippedAt) {
+        const auto file = disk.find(at);
+        QN_FUZZ_CHECK(file != disk.end() && file->second == machine.disk.at(at), "the shipped files are not changed");
     }
-    for (const auto& entry : fs::recursive_directory_iterator(Root())) {
-        if (!entry.is_regular_file()) continue;
-        const std::string name = entry.path().filename().string();
-        QN_FUZZ_CHECK(name.rfind(".qncopy", 0) != 0, "no temporary copy is left");
-        const auto extension = entry.path().extension().string();
-        if (extension == ".aex" || extension == ".dll" || extension == ".AEX" || extension == ".DLL")
-            QN_FUZZ_CHECK(shipped.count(ReadAll(entry.path())), "a plug-in file is a whole copy of a shipped one");
-    }
+    Restore(disk, machine.disk);
+    // Nothing of the session stays in memory either.
+    qnwin::Reset();
+    qnmfc::ResetFramework();
     return 0;
 }

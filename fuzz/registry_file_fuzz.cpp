@@ -79,6 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
     qnwin::Reset();
+    // What the run loaded is let go at its end, so that a run frees what it takes.
+    struct Clear {
+        ~Clear() { qnwin::Reset(); }
+    } clear;
     bool loaded = true;
     try {
         qnwin::SetRoot(Root());

@@ -11,7 +11,8 @@
 
 namespace {
 
-static_assert(CUDA_FRONT_DONE == device_check::kFrontDone && CUDA_FRONT_QUERY_FAILED == device_check::kFrontQueryFailed);
+static_assert(CUDA_FRONT_DONE == device_check::kFrontDone &&
+              CUDA_FRONT_QUERY_FAILED == device_check::kFrontQueryFailed);
 static_assert(CUDA_READY == device_check::kReady && CUDA_READY_NO_DEVICE == device_check::kNoDevice &&
               CUDA_READY_ERROR == device_check::kError);
 static_assert(CUDA_MEMORY_ENOUGH == device_check::kEnough && CUDA_MEMORY_SHORT == device_check::kShort &&

@@ -2,10 +2,10 @@
 
 #include "BlueKeyDriver.h"
 #include "DebugLogger.h"
+#include "GuardedCall.h"
 #include "KeyDriver.h"
 #include "QUENDREL_M_CUDA.h"
 #include "RecordFill.h"
-#include "afx_exceptions.h"
 
 namespace {
 
@@ -58,22 +58,20 @@ COMPOSE_BLUE_CUDA_Param BlueRecord(const COMPOSE_BLUE_Param& k, const CUDA_BUFFE
 template <class Block, class InRange, class Run>
 int32_t KeyFrame(const Block* k, const int32_t* nNextLine, CUDA_BUFFER_Param* b, bool is16bit, InRange inRange,
                  Run run) {
-    try {
-        if (!k || !k->pOrg || !k->pDst || !inRange(*k)) return MakeMask_InvalidParam;
-        if (!b || !nNextLine || !g_QuendrelCuda.Serves(*b, k->nW, k->nH, is16bit ? 8 : 4)) return CUDA_FRONT_FAILED;
-        const int32_t result = run();
-        if (result != CUDA_FRONT_DONE) g_QuendrelCuda.ReleaseLeftovers(b);
-        return result;
-    } catch (CMemoryException* e) {
-        e->Delete();
-        if (b) g_QuendrelCuda.ReleaseLeftovers(b);
-        return MakeMask_OutOfMemory;
-    } catch (CException* e) {
-        e->Delete();
-    } catch (...) {
-    }
+    int32_t result = MakeMask_Failed;
+    const int32_t e = Guarded(
+        [&]() -> int32_t {
+            if (!k || !k->pOrg || !k->pDst || !inRange(*k)) return MakeMask_InvalidParam;
+            if (!b || !nNextLine || !g_QuendrelCuda.Serves(*b, k->nW, k->nH, is16bit ? 8 : 4))
+                return CUDA_FRONT_FAILED;
+            const int32_t r = run();
+            if (r != CUDA_FRONT_DONE) g_QuendrelCuda.ReleaseLeftovers(b);
+            return r;
+        },
+        result);
+    if (e == 0) return result;
     if (b) g_QuendrelCuda.ReleaseLeftovers(b);
-    return MakeMask_Failed;
+    return e;
 }
 
 }  // namespace

@@ -123,6 +123,13 @@ float RGBtoHueAngle64bit(unsigned short R, unsigned short G, unsigned short B);
 float LanczosWeight(float x, int lobes);
 }  // namespace gpu_colour
 
+// True when a resize enlarges in both directions (the ratios taken in single
+// precision): such a resize takes the bilinear path.
+inline bool EnlargesBothWays(int srcW, int srcH, int dstW, int dstH) {
+    return static_cast<float>(srcW) / static_cast<float>(dstW) < 1.0f &&
+           static_cast<float>(srcH) / static_cast<float>(dstH) < 1.0f;
+}
+
 // The kernel record of the green key from a frame record's key settings.
 template <class Frame>
 Chromakey_Param GreenKernelRecord(const Frame& f) {

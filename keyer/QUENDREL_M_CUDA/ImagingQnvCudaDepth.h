@@ -1,52 +1,43 @@
 // Depth dispatch of the device passes: the device pixel type (uchar4 or
-// ushort4) picks the 8-bit or 16-bit wrapper of each pass by overload. The
-// launch layer is a parameter, so that a library whose layer offers the 8-bit
-// passes alone (the EDIUS keyer's) runs them through here too.
+// ushort4) picks the 8-bit or 16-bit wrapper of each pass. The launch layer
+// is a parameter, so that a library whose layer offers the 8-bit passes alone
+// (the EDIUS keyer's) runs them through here too.
 #pragma once
 #include "ImagingQnvCuda.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace gpu_pass {
-template <class Im>
-bool ToDevice(Im& im, uchar4* b, int w, int h) {
-    return im.ARGB64toBGRA64(b, w, h);
+template <class Px>
+constexpr bool kEightBit = std::is_same_v<Px, uchar4>;
+template <class Px>
+concept DevicePixel = kEightBit<Px> || std::is_same_v<Px, ushort4>;
+
+template <class Im, DevicePixel Px>
+bool ToDevice(Im& im, Px* b, int w, int h) {
+    if constexpr (kEightBit<Px>) return im.ARGB64toBGRA64(b, w, h);
+    else return im.ARGB64toBGRA64_AE64bit(b, w, h);
 }
-template <class Im>
-bool ToDevice(Im& im, ushort4* b, int w, int h) {
-    return im.ARGB64toBGRA64_AE64bit(b, w, h);
+template <class Im, DevicePixel Px>
+bool ToHost(Im& im, Px* b, int w, int h) {
+    if constexpr (kEightBit<Px>) return im.BGRA64toARGB64(b, w, h);
+    else return im.BGRA64toARGB64_AE64bit(b, w, h);
 }
-template <class Im>
-bool ToHost(Im& im, uchar4* b, int w, int h) {
-    return im.BGRA64toARGB64(b, w, h);
+template <class Im, DevicePixel Px>
+bool ChromaBlur(Im& im, Px* b, cudaArray* a, int w, int h, int r) {
+    if constexpr (kEightBit<Px>) return im.ChromaBlur(b, a, w, h, r);
+    else return im.ChromaBlur_64bit(b, a, w, h, r);
 }
-template <class Im>
-bool ToHost(Im& im, ushort4* b, int w, int h) {
-    return im.BGRA64toARGB64_AE64bit(b, w, h);
+template <class Im, DevicePixel Px>
+bool ContractMask(Im& im, Px* b, cudaArray* a, int w, int h, int passes, int t) {
+    if constexpr (kEightBit<Px>) return im.ContractMask(b, a, w, h, passes, t);
+    else return im.ContractMask_64bit(b, a, w, h, passes, t);
 }
-template <class Im>
-bool ChromaBlur(Im& im, uchar4* b, cudaArray* a, int w, int h, int r) {
-    return im.ChromaBlur(b, a, w, h, r);
-}
-template <class Im>
-bool ChromaBlur(Im& im, ushort4* b, cudaArray* a, int w, int h, int r) {
-    return im.ChromaBlur_64bit(b, a, w, h, r);
-}
-template <class Im>
-bool ContractMask(Im& im, uchar4* b, cudaArray* a, int w, int h, int passes, int t) {
-    return im.ContractMask(b, a, w, h, passes, t);
-}
-template <class Im>
-bool ContractMask(Im& im, ushort4* b, cudaArray* a, int w, int h, int passes, int t) {
-    return im.ContractMask_64bit(b, a, w, h, passes, t);
-}
-template <class Im>
-bool MaskBlur(Im& im, uchar4* b, cudaArray* a, cudaArray* a2, int w, int h, int r, int v, int t) {
-    return im.MaskBlur(b, a, a2, w, h, r, v, t);
-}
-template <class Im>
-bool MaskBlur(Im& im, ushort4* b, cudaArray* a, cudaArray* a2, int w, int h, int r, int v, int t) {
-    return im.MaskBlur_64bit(b, a, a2, w, h, r, v, t);
+template <class Im, DevicePixel Px>
+bool MaskBlur(Im& im, Px* b, cudaArray* a, cudaArray* a2, int w, int h, int r, int v, int t) {
+    if constexpr (kEightBit<Px>) return im.MaskBlur(b, a, a2, w, h, r, v, t);
+    else return im.MaskBlur_64bit(b, a, a2, w, h, r, v, t);
 }
 
 // The passes of a GPU frame between upload and download, in place on the

@@ -82,11 +82,6 @@ bool ResizeBilinear(const uchar4* src, cudaArray* array, int srcW, int srcH, Dst
         cudaFilterModeLinear);
 }
 
-bool EnlargesBothWays(int srcW, int srcH, int dstW, int dstH) {
-    return static_cast<float>(srcW) / static_cast<float>(dstW) < 1.0f &&
-           static_cast<float>(srcH) / static_cast<float>(dstH) < 1.0f;
-}
-
 }  // namespace
 
 bool ImagingQNVCuda::Resize_Row(const uchar4* src, cudaArray* array, int srcW, int srcH, uchar4* dst, int dstW,

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -20,6 +22,16 @@ using namespace qnwin::detail;
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Whether the first `end` characters of a host path name something on the disk.
+bool OnDisk(std::string& path, std::size_t end) {
+    struct stat st;
+    const char cut = path[end];
+    path[end] = '\0';
+    const bool there = ::stat(path.c_str(), &st) == 0;
+    path[end] = cut;
+    return there;
+}
 
 struct Mapped {
     fs::path host;
@@ -54,22 +66,47 @@ std::optional<Mapped> Map(const std::string& path) {
     }
     flush();
     m.trailingSeparator = IsSeparator(path.back());
-    m.host = root / std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(path[0]))));
     // Names are found without regard to ASCII case, as on Windows; a name that exists in
-    // no case is kept as written.
-    std::error_code ec;
+    // no case is kept as written. Most paths exist as written, or lack only their last
+    // names: the longest prefix that exists as written is looked for from the whole path
+    // back, and only the names after it are looked up one by one. Every call that takes
+    // a path comes here, so the host path is built as plain text.
+    const std::string drive =
+        (root / std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(path[0]))))).string();
+    std::string host = drive;
+    std::vector<std::size_t> ends;  // of each name in the host path written as given
     for (const auto& p : m.parts) {
-        fs::path next = m.host / p;
-        if (!fs::exists(next, ec) && fs::is_directory(m.host, ec)) {
-            for (const auto& entry : fs::directory_iterator(m.host, ec)) {
-                if (SameName(entry.path().filename().string(), p)) {
-                    next = entry.path();
+        host += '/';
+        host += p;
+        ends.push_back(host.size());
+    }
+    std::size_t exact = m.parts.size();
+    while (exact > 0 && !OnDisk(host, ends[exact - 1])) --exact;
+    host.resize(exact > 0 ? ends[exact - 1] : drive.size());
+    bool found = true;  // whether `host` is on the disk; below a name found in no case, nothing is
+    for (std::size_t i = exact; i < m.parts.size(); ++i) {
+        const std::string& p = m.parts[i];
+        const std::size_t folder = host.size();
+        host += '/';
+        host += p;
+        if (!found || (i > exact && OnDisk(host, host.size()))) continue;
+        found = false;
+        host.resize(folder);
+        std::string name = p;
+        if (DIR* dir = ::opendir(host.c_str())) {
+            while (const dirent* entry = ::readdir(dir)) {
+                if (SameName(entry->d_name, p)) {
+                    name = entry->d_name;
+                    found = true;
                     break;
                 }
             }
+            ::closedir(dir);
         }
-        m.host = std::move(next);
+        host += '/';
+        host += name;
     }
+    m.host = std::move(host);
     return m;
 }
 

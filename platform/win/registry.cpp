@@ -15,50 +15,51 @@ namespace {
 // Windows keeps keys at most 512 levels deep.
 constexpr std::size_t kMaxKeyDepth = 512;
 
-std::vector<std::string> SplitKeyPath(const std::string& path) {
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : path) {
-        if (c == '\\') {
-            if (!part.empty()) parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
+// A key path is its names joined by backslashes; empty names (doubled, leading or
+// trailing backslashes) are no names. The path is walked in place, name by name.
+template <class Visit>
+void ForEachName(std::string_view path, Visit&& visit) {
+    while (!path.empty()) {
+        const auto end = std::min(path.find('\\'), path.size());
+        if (end > 0) visit(path.substr(0, end));
+        path.remove_prefix(std::min(end + 1, path.size()));
     }
-    if (!part.empty()) parts.push_back(part);
-    return parts;
 }
 
-std::string JoinKeyPath(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const auto& p : parts) {
-        if (!out.empty()) out += '\\';
-        out += p;
-    }
-    return out;
+std::size_t Depth(std::string_view path) {
+    std::size_t depth = 0;
+    ForEachName(path, [&](std::string_view) { ++depth; });
+    return depth;
 }
 
-RegNode* Find(RegNode& root, const std::vector<std::string>& path) {
+// The path with its empty names dropped, appended to `base` (already in that form).
+void AppendKeyPath(std::string& base, std::string_view path) {
+    ForEachName(path, [&](std::string_view name) {
+        if (!base.empty()) base += '\\';
+        base += name;
+    });
+}
+
+RegNode* Find(RegNode& root, std::string_view path) {
     RegNode* node = &root;
-    for (const auto& part : path) {
-        auto it = node->subkeys.find(part);
-        if (it == node->subkeys.end()) return nullptr;
-        node = it->second.get();
-    }
+    ForEachName(path, [&](std::string_view name) {
+        if (!node) return;
+        auto it = node->subkeys.find(name);
+        node = it == node->subkeys.end() ? nullptr : it->second.get();
+    });
     return node;
 }
 
-RegNode& FindOrMake(RegNode& root, const std::vector<std::string>& path, bool* created) {
+RegNode& FindOrMake(RegNode& root, std::string_view path, bool* created) {
     RegNode* node = &root;
-    for (const auto& part : path) {
-        auto& slot = node->subkeys[part];
-        if (!slot) {
-            slot = std::make_unique<RegNode>();
+    ForEachName(path, [&](std::string_view name) {
+        auto it = node->subkeys.find(name);
+        if (it == node->subkeys.end()) {
+            it = node->subkeys.emplace(std::string(name), std::make_unique<RegNode>()).first;
             if (created) *created = true;
         }
-        node = slot.get();
-    }
+        node = it->second.get();
+    });
     return *node;
 }
 
@@ -96,6 +97,8 @@ std::string Encode(const std::string& bytes) {
     return out;
 }
 
+int HexDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10; }
+
 bool Decode(const std::string& token, std::string& out) {
     if (token.empty() || token[0] != '=') return false;
     out.clear();
@@ -107,7 +110,7 @@ bool Decode(const std::string& token, std::string& out) {
         if (i + 2 >= token.size() || !std::isxdigit(static_cast<unsigned char>(token[i + 1])) ||
             !std::isxdigit(static_cast<unsigned char>(token[i + 2])))
             return false;
-        out += static_cast<char>(std::stoi(token.substr(i + 1, 2), nullptr, 16));
+        out += static_cast<char>(HexDigit(token[i + 1]) * 16 + HexDigit(token[i + 2]));
         i += 2;
     }
     return true;
@@ -155,6 +158,7 @@ LONG ChangeAndSave(Change&& change) {
         auto& s = TheState();
         s.views[0] = RegNode{};
         s.views[1] = RegNode{};
+        ++s.registryGeneration;
         LoadRegistry();
         return ERROR_WRITE_FAULT;
     }
@@ -203,12 +207,12 @@ void LoadRegistry() {
         DWORD type = 0;
         const auto parsed = std::from_chars(b.data(), b.data() + b.size(), type);
         const bool typed = !b.empty() && parsed.ec == std::errc() && parsed.ptr == b.data() + b.size();
-        std::vector<std::string> keyPath;
+        std::size_t depth = 0;
         // The root itself holds no values (they could never be saved), and keys
         // are as deep as Windows allows at most.
-        if (kind == "key" && (a == "32" || a == "64") && Decode(b, name) && !(keyPath = SplitKeyPath(name)).empty() &&
-            keyPath.size() <= kMaxKeyDepth) {
-            current = &FindOrMake(views[a == "64" ? 1 : 0], keyPath, nullptr);
+        if (kind == "key" && (a == "32" || a == "64") && Decode(b, name) && (depth = Depth(name)) > 0 &&
+            depth <= kMaxKeyDepth) {
+            current = &FindOrMake(views[a == "64" ? 1 : 0], name, nullptr);
         } else if (kind == "value" && current && typed && Decode(a, name) && Decode(c, data)) {
             Put(*current, name, type, data);
         } else {
@@ -217,6 +221,7 @@ void LoadRegistry() {
     }
     s.views[0] = std::move(views[0]);
     s.views[1] = std::move(views[1]);
+    ++s.registryGeneration;
 }
 
 }  // namespace qnwin::detail
@@ -236,17 +241,31 @@ int ViewOf(REGSAM sam) {
     return TheState().settings.processIs64Bit ? 1 : 0;
 }
 
-// The view and path a handle stands for; false for a handle that is not one.
-bool Resolve(HKEY key, REGSAM sam, int& view, std::vector<std::string>& path) {
+// A handle keeps the node it found until the trees are replaced: keys are never
+// removed otherwise, so a key found stays where it is.
+RegNode* NodeOf(const KeyHandle& handle) {
+    const auto generation = TheState().registryGeneration;
+    if (!handle.node || handle.generation != generation) {
+        handle.node = Find(TheState().views[handle.view], handle.path);
+        handle.generation = generation;
+    }
+    return handle.node;
+}
+
+// The view, path and key (null when it is gone) a handle stands for; false for
+// a handle that is not one.
+bool Resolve(HKEY key, REGSAM sam, int& view, std::string& path, RegNode*& node) {
     if (key == HKEY_LOCAL_MACHINE) {
         view = ViewOf(sam);
         path.clear();
+        node = &TheState().views[view];
         return true;
     }
     auto* handle = reinterpret_cast<KeyHandle*>(key);
     if (!TheState().handles.count(handle)) return false;
     view = handle->view;
     path = handle->path;
+    node = NodeOf(*handle);
     return true;
 }
 
@@ -255,20 +274,18 @@ KeyHandle* Handle(HKEY key) {
     return TheState().handles.count(handle) ? handle : nullptr;
 }
 
-HKEY NewHandle(int view, std::vector<std::string> path, REGSAM sam) {
-    auto* handle = new KeyHandle{view, std::move(path), sam};
+HKEY NewHandle(int view, std::string path, REGSAM sam, RegNode* node) {
+    auto* handle = new KeyHandle{view, std::move(path), sam, node, TheState().registryGeneration};
     TheState().handles.insert(handle);
     return reinterpret_cast<HKEY>(handle);
 }
 
-RegNode* NodeOf(const KeyHandle& handle) { return Find(TheState().views[handle.view], handle.path); }
-
-std::vector<std::string> Append(std::vector<std::string> base, const char* subKey) {
-    for (auto& part : SplitKeyPath(subKey ? subKey : "")) base.push_back(std::move(part));
-    return base;
+// A fault whose subject is costly to name: named only when some fault is set.
+template <class Subject>
+std::optional<DWORD> CheckFaultOn(Call call, Subject&& subject) {
+    if (TheState().faults.empty()) return std::nullopt;
+    return CheckFault(call, subject());
 }
-
-std::string PathText(const std::vector<std::string>& path) { return JoinKeyPath(path); }
 
 // Copies a name into a caller's buffer of *size characters, Windows-style.
 LONG CopyName(const std::string& name, LPSTR buffer, DWORD* size) {
@@ -299,13 +316,15 @@ LONG CopyData(const RegValue& value, DWORD* type, BYTE* data, DWORD* dataSize) {
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM sam, HKEY* result) {
     if (!result) return ERROR_INVALID_PARAMETER;
     int view;
-    std::vector<std::string> base;
-    if (!Resolve(key, sam, view, base)) return ERROR_INVALID_HANDLE;
-    auto path = Append(base, subKey);
-    if (auto error = CheckFault(Call::RegOpenKey, PathText(path))) return static_cast<LONG>(*error);
-    if (!Find(TheState().views[view], path)) return ERROR_FILE_NOT_FOUND;
+    std::string path;
+    RegNode* base;
+    if (!Resolve(key, sam, view, path, base)) return ERROR_INVALID_HANDLE;
+    AppendKeyPath(path, subKey ? subKey : "");
+    if (auto error = CheckFault(Call::RegOpenKey, path)) return static_cast<LONG>(*error);
+    RegNode* node = base ? Find(*base, subKey ? subKey : "") : nullptr;
+    if (!node) return ERROR_FILE_NOT_FOUND;
     if ((sam & kWriteRights) && !TheState().settings.isAdministrator) return ERROR_ACCESS_DENIED;
-    *result = NewHandle(view, std::move(path), sam);
+    *result = NewHandle(view, std::move(path), sam, node);
     return ERROR_SUCCESS;
 }
 
@@ -313,10 +332,11 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM sam, c
                      HKEY* result, DWORD* disposition) {
     if (!result) return ERROR_INVALID_PARAMETER;
     int view;
-    std::vector<std::string> base;
-    if (!Resolve(key, sam, view, base)) return ERROR_INVALID_HANDLE;
-    auto path = Append(base, subKey);
-    if (auto error = CheckFault(Call::RegCreateKey, PathText(path))) return static_cast<LONG>(*error);
+    std::string path;
+    RegNode* base;
+    if (!Resolve(key, sam, view, path, base)) return ERROR_INVALID_HANDLE;
+    AppendKeyPath(path, subKey ? subKey : "");
+    if (auto error = CheckFault(Call::RegCreateKey, path)) return static_cast<LONG>(*error);
     auto& root = TheState().views[view];
     const bool exists = Find(root, path) != nullptr;
     if ((!exists || (sam & kWriteRights)) && !TheState().settings.isAdministrator) return ERROR_ACCESS_DENIED;
@@ -326,7 +346,7 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM sam, c
             return r;
     }
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-    *result = NewHandle(view, std::move(path), sam);
+    *result = NewHandle(view, std::move(path), sam, nullptr);
     return ERROR_SUCCESS;
 }
 
@@ -371,7 +391,7 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD*, L
     auto* node = NodeOf(*handle);
     if (!node || index >= node->subkeys.size()) return ERROR_NO_MORE_ITEMS;
     auto it = std::next(node->subkeys.begin(), index);
-    if (auto error = CheckFault(Call::RegEnumKey, PathText(handle->path) + "\\" + it->first))
+    if (auto error = CheckFaultOn(Call::RegEnumKey, [&] { return handle->path + "\\" + it->first; }))
         return static_cast<LONG>(*error);
     return CopyName(it->first, name, nameSize);
 }
@@ -394,12 +414,12 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, DWORD* nameSize, DWORD*, D
 namespace qnwin {
 
 void MakeKey(View view, const std::string& keyPath) {
-    FindOrMake(TheState().views[view == View::Bits64 ? 1 : 0], SplitKeyPath(keyPath), nullptr);
+    FindOrMake(TheState().views[view == View::Bits64 ? 1 : 0], keyPath, nullptr);
     SaveRegistry();
 }
 
 void SetValue(View view, const std::string& keyPath, const std::string& name, DWORD type, const std::string& data) {
-    auto& node = FindOrMake(TheState().views[view == View::Bits64 ? 1 : 0], SplitKeyPath(keyPath), nullptr);
+    auto& node = FindOrMake(TheState().views[view == View::Bits64 ? 1 : 0], keyPath, nullptr);
     Put(node, name, type, data);
     SaveRegistry();
 }
@@ -409,7 +429,7 @@ void SetString(View view, const std::string& keyPath, const std::string& name, c
 }
 
 std::optional<StoredValue> GetValue(View view, const std::string& keyPath, const std::string& name) {
-    auto* node = Find(TheState().views[view == View::Bits64 ? 1 : 0], SplitKeyPath(keyPath));
+    auto* node = Find(TheState().views[view == View::Bits64 ? 1 : 0], keyPath);
     if (!node) return std::nullopt;
     auto* value = FindValue(*node, name);
     if (!value) return std::nullopt;

@@ -10,13 +10,13 @@
 namespace qnwin {
 namespace detail {
 
-bool CaseLess::operator()(const std::string& a, const std::string& b) const {
+bool CaseLess::operator()(std::string_view a, std::string_view b) const {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
     });
 }
 
-bool SameName(const std::string& a, const std::string& b) {
+bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && !CaseLess{}(a, b) && !CaseLess{}(b, a);
 }
 
@@ -45,6 +45,7 @@ void Reset() {
     s.handles.clear();
     s.views[0] = detail::RegNode{};
     s.views[1] = detail::RegNode{};
+    ++s.registryGeneration;
     s.settings = Settings{};
     s.faults.clear();
     s.boxes.clear();
@@ -61,6 +62,7 @@ void RestartRegistry() {
     s.handles.clear();
     s.views[0] = detail::RegNode{};
     s.views[1] = detail::RegNode{};
+    ++s.registryGeneration;
     detail::LoadRegistry();
 }
 

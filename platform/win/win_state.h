@@ -8,13 +8,16 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 
 namespace qnwin::detail {
 
+// Names compared without regard to ASCII case; a key's subkeys are found by any view of a name.
 struct CaseLess {
-    bool operator()(const std::string& a, const std::string& b) const;
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
 };
-bool SameName(const std::string& a, const std::string& b);
+bool SameName(std::string_view a, std::string_view b);
 
 struct RegValue {
     std::string name;
@@ -27,8 +30,11 @@ struct RegNode {
 };
 struct KeyHandle {
     int view;  // 0: 32-bit, 1: 64-bit
-    std::vector<std::string> path;
+    std::string path;  // names joined by backslashes
     REGSAM sam;
+    // The key's node as last found, and the registry generation it was found in.
+    mutable RegNode* node = nullptr;
+    mutable std::uint64_t generation = 0;
 };
 struct FaultState {
     Fault fault;
@@ -40,6 +46,7 @@ struct State {
     Settings settings;
     std::filesystem::path root;
     RegNode views[2];
+    std::uint64_t registryGeneration = 0;  // counts replacements of the trees
     std::set<KeyHandle*> handles;
     std::vector<FaultState> faults;
     std::vector<MessageBoxRecord> boxes;

@@ -10,12 +10,14 @@
 #include "KeyDriver.h"
 #include "QUENDREL_M_CUDA.h"
 #include "TestFrames.h"
+#include "afx_exceptions.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <stdexcept>
 #include <array>
 #include <vector>
 
@@ -250,6 +252,28 @@ TEST_F(GpuFrame, EachFailingDeviceCallGivesFiveWithTheDestinationUntouched) {
             qn_cuda::ResetDevice();
             qn_cuda::SetDevice({1, kTotal, kTotal});
         }
+    }
+}
+
+// An exception out of the runtime mid-frame gives 3 for out of memory, else
+// 1; the destination is untouched and the device memory given back.
+TEST_F(GpuFrame, AnExceptionMidFrameMapsToOutOfMemoryOrFailureAndFreesTheDevice) {
+    const int W = 40, H = 24;
+    std::vector<uint8_t> src = HostFrame8(GreenScreenSpec(W, H));
+    const struct {
+        void (*thrower)();
+        int32_t result;
+    } cases[] = {{[] { AfxThrowMemoryException(); }, 3}, {[] { throw std::runtime_error("host failure"); }, 1}};
+    for (const auto& c : cases) {
+        CUDA_BUFFER_Param& b = Buffers(W, H, false);
+        std::vector<uint8_t> dst(src.size(), 9);
+        int32_t lines[2] = {W, W};
+        COMPOSE_GREEN_Param g = GreenBlock(src.data(), dst.data(), W, H, kNoPlate);
+        qn_cuda::ThrowOnNthCall(Call::Launch, 2, c.thrower);  // the key, after the upload's conversion
+        EXPECT_EQ(QUENDREL_MakeMaskGreenBack32bit_for_CUDA(&g, lines, 0, &b, nullptr, false), c.result);
+        EXPECT_EQ(dst, std::vector<uint8_t>(dst.size(), 9));
+        EXPECT_EQ(qn_cuda::LiveDeviceBytes(), 0u);
+        qn_cuda::ClearFailures();
     }
 }
 

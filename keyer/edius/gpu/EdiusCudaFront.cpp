@@ -1,7 +1,7 @@
 #include "EdiusCudaFront.h"
 
-#include "EdiusQuendrelCuda.h"
 #include "DeviceChecks.h"
+#include "EdiusQuendrelCuda.h"
 #include "GuardedCall.h"
 #include "KeyDriver.h"
 #include "RecordFill.h"

@@ -21,11 +21,6 @@ bool Stage(int rowPixels, int H, unsigned threads, std::size_t shared, A... args
     return QN_CUDA_OK(cudaThreadSynchronize()) && launched;
 }
 
-bool EnlargesBothWays(int srcW, int srcH, int dstW, int dstH) {
-    return static_cast<float>(srcW) / static_cast<float>(dstW) < 1.0f &&
-           static_cast<float>(srcH) / static_cast<float>(dstH) < 1.0f;
-}
-
 // Runs a pass of the shared layer through an array of the source's size made
 // for the call.
 template <class Pass>

@@ -38,6 +38,27 @@ TEST_F(FilesTest, WindowsPathsMapBelowTheRoot) {
     }
 }
 
+TEST_F(FilesTest, NamesAreFoundInAnyCaseUpToTheFirstMissingOne) {
+    qnwin::MakeFile("C:\\Program Files\\Adobe\\Plug-ins\\a.aex", "a");
+    qnwin::MakeFile("C:\\f", "f");
+    const struct {
+        const char* windows;
+        const char* host;  // relative to the root
+    } cases[] = {
+        {"C:\\Program Files\\Adobe\\Plug-ins\\a.aex", "C/Program Files/Adobe/Plug-ins/a.aex"},
+        {"C:\\PROGRAM FILES\\adobe\\PLUG-INS\\A.AEX", "C/Program Files/Adobe/Plug-ins/a.aex"},
+        {"C:\\Program Files\\Adobe\\plug-ins", "C/Program Files/Adobe/Plug-ins"},
+        {"C:\\program files\\ADOBE\\New\\plug-ins", "C/Program Files/Adobe/New/plug-ins"},
+        {"C:\\Program Files\\Missing\\ADOBE\\a.aex", "C/Program Files/Missing/ADOBE/a.aex"},
+        {"C:\\F\\x", "C/f/x"},
+    };
+    for (const auto& c : cases) {
+        auto host = qnwin::HostPath(c.windows);
+        ASSERT_TRUE(host) << c.windows;
+        EXPECT_EQ(*host, root.path() / c.host) << c.windows;
+    }
+}
+
 TEST_F(FilesTest, FindFirstFileFindsExactFilesAndFoldersButNotTrailingBackslashes) {
     qnwin::MakeFile("C:\\d\\f.bin", std::string(5, 'x'));
     WIN32_FIND_DATAA found;

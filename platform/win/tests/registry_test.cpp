@@ -131,6 +131,11 @@ TEST_F(RegistryTest, AFailedWriteOfTheRegistryFileChangesNothing) {
               ERROR_SUCCESS);
     EXPECT_EQ(RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("new"), 4), ERROR_WRITE_FAULT);
     EXPECT_EQ(Query(key, "v"), std::string("old") + '\0');
+    // The handle still stands for its key, reloaded from the file.
+    HKEY again;
+    ASSERT_EQ(RegOpenKeyExA(key, nullptr, 0, KEY_READ, &again), ERROR_SUCCESS);
+    EXPECT_EQ(Query(again, "v"), std::string("old") + '\0');
+    RegCloseKey(again);
     RegCloseKey(key);
     HKEY created;
     EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\B", 0, nullptr, REG_OPTION_NON_VOLATILE,
