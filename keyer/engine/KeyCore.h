@@ -365,19 +365,16 @@ template <class Px, class Geo>
     }
 }
 
-// The memo's key for a pixel and its key colour (none without a plate): B,
-// G, R of each packed, plus a set bit above the pixel's (so that no key is 0,
-// the mark of an empty entry). 8 bits: one word; 16 bits: two.
+// The memo's key for a pixel: B, G, R packed, plus a set bit above them (so
+// that no key is 0, the mark of an empty entry).
 template <class T>
 struct MemoKey;
 template <>
 struct MemoKey<uint8_t> {
-    uint64_t k;
-    MemoKey(const uint8_t* px, const uint8_t* keyPx) {
-        uint32_t c, kc = 0;
-        std::memcpy(&c, px, 4);
-        if (keyPx) std::memcpy(&kc, keyPx, 4);
-        k = uint64_t{(c & 0xFFFFFFu) | 1u << 24} | uint64_t{kc & 0xFFFFFFu} << 25;
+    uint32_t k;
+    explicit MemoKey(const uint8_t* px) {
+        std::memcpy(&k, px, 4);
+        k = (k & 0xFFFFFFu) | 1u << 24;
     }
     MemoKey() : k(0) {}
     bool operator==(const MemoKey&) const = default;
@@ -385,79 +382,81 @@ struct MemoKey<uint8_t> {
 };
 template <>
 struct MemoKey<uint16_t> {
-    uint64_t c, kc;
-    MemoKey(const uint16_t* px, const uint16_t* keyPx) : c(Pack(px) | uint64_t{1} << 48), kc(keyPx ? Pack(keyPx) : 0) {}
-    MemoKey() : c(0), kc(0) {}
-    bool operator==(const MemoKey&) const = default;
-    uint64_t Hash() const { return c * 0x9E3779B97F4A7C15ull ^ kc * 0xC2B2AE3D27D4EB4Full; }
-    static uint64_t Pack(const uint16_t* px) {
-        uint64_t v;
-        std::memcpy(&v, px, 8);
-        return v & 0xFFFFFFFFFFFFull;
+    uint64_t k;
+    explicit MemoKey(const uint16_t* px) {
+        std::memcpy(&k, px, 8);
+        k = (k & 0xFFFFFFFFFFFFull) | uint64_t{1} << 48;
     }
+    MemoKey() : k(0) {}
+    bool operator==(const MemoKey&) const = default;
+    uint64_t Hash() const { return k * 0x9E3779B97F4A7C15ull; }
 };
 
 // Keys n pixels with a constant key colour (plate == nullptr) or with the key
 // colour of the plate pixel at the same place, whose luma + 1.5 is the key luma.
 //
-// A pixel's key depends on its colour and its key colour alone, and much
-// footage repeats colours (a flat screen, noise and all, is a few thousand;
-// 8-bit material in a 16-bit frame no more): results are remembered in a
-// direct-mapped memo keyed by the two colours and copied on a hit; the
-// misses of a run of pixels are gathered and keyed together in lanes. Where
-// colours do not repeat (a run hits less than a quarter of the time), the
-// lookups cost more than they save: the next runs are keyed in lanes
-// directly, with a run through the memo now and then to look again. The memo
-// is a work table, not scratch memory: a few entries for a small frame (it is
-// cleared on every call), 32768 from about 16000 pixels up.
+// With a constant key colour a pixel's key depends on its colour alone, and
+// much footage repeats colours (a flat screen, noise and all, is a few
+// thousand; 8-bit material in a 16-bit frame no more): results are
+// remembered in a direct-mapped memo keyed by the colour and copied on a
+// hit; the misses of a run of pixels are gathered and keyed together in
+// lanes. Where colours do not repeat (a run hits less than a quarter of the
+// time), the lookups cost more than they save: the next runs are keyed in
+// lanes directly, with a run through the memo now and then to look again.
+// Against a plate the pair of colours seldom repeats, and the lanes key a
+// plate's screen pixels quickly: they key every run. The memo is a work
+// table, not scratch memory: a few entries for a small frame (it is cleared
+// on every call), 32768 from about 16000 pixels up.
 template <class Px, class Geo>
 void KeyPixels(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* src, typename Px::T* dst,
                const typename Px::T* plate, size_t n) {
     using T = typename Px::T;
-    const int bits = std::clamp(static_cast<int>(std::bit_width(n)), 6, 15);
     constexpr size_t kRun = 1024, kLanesOnlyRuns = 15;
+    const LaneFrame frame = DescribeLanes(ks, geo);
+    uint32_t rest[kRun];
+    if (plate) {
+        for (size_t at = 0; at < n; at += kRun)
+            KeyRun(ks, geo, frame, src + at * 4, dst + at * 4, plate + at * 4, n - at < kRun ? n - at : kRun, rest);
+        return;
+    }
+    const int bits = std::clamp(static_cast<int>(std::bit_width(n)), 6, 15);
     struct Entry {
         MemoKey<T> key;
         T out[4];
     };
     std::vector<Entry> memo;
-    const LaneFrame frame = DescribeLanes(ks, geo);
-    T missSrc[kRun * 4], missPlate[kRun * 4], missDst[kRun * 4];
-    uint32_t missAt[kRun], missSlot[kRun], rest[kRun], slots[kRun];
+    T missSrc[kRun * 4], missDst[kRun * 4];
+    uint32_t missAt[kRun], missSlot[kRun], slots[kRun];
     MemoKey<T> keys[kRun];
     size_t lanesOnly = 0;  // runs left to key without the memo
     for (size_t at = 0; at < n; at += kRun) {
         const size_t m = n - at < kRun ? n - at : kRun;
         const T* s = src + at * 4;
         T* d = dst + at * 4;
-        const T* pl = plate ? plate + at * 4 : nullptr;
         if (lanesOnly > 0) {
             --lanesOnly;
-            KeyRun(ks, geo, frame, s, d, pl, m, rest);
+            KeyRun(ks, geo, frame, s, d, nullptr, m, rest);
             continue;
         }
         if (memo.empty()) memo.resize(size_t{1} << bits);
         // The run's entries asked for all at once, so that their loads overlap.
         for (size_t i = 0; i < m; ++i) {
-            keys[i] = MemoKey<T>(s + i * 4, pl ? pl + i * 4 : nullptr);
+            keys[i] = MemoKey<T>(s + i * 4);
             slots[i] = static_cast<uint32_t>(keys[i].Hash() >> (64 - bits));
             __builtin_prefetch(&memo[slots[i]]);
         }
         size_t misses = 0;
         for (size_t i = 0; i < m; ++i) {
-            const MemoKey<T>& key = keys[i];
-            const uint32_t slot = slots[i];
-            const Entry& e = memo[slot];
-            if (e.key == key) {
+            const Entry& e = memo[slots[i]];
+            if (e.key == keys[i]) {
                 std::memcpy(d + i * 4, e.out, sizeof e.out);
                 continue;
             }
             std::memcpy(missSrc + misses * 4, s + i * 4, 4 * sizeof(T));
-            if (pl) std::memcpy(missPlate + misses * 4, pl + i * 4, 4 * sizeof(T));
-            missSlot[misses] = slot;
+            missSlot[misses] = slots[i];
             missAt[misses++] = static_cast<uint32_t>(i);
         }
-        KeyRun(ks, geo, frame, missSrc, missDst, pl ? missPlate : nullptr, misses, rest);
+        KeyRun(ks, geo, frame, missSrc, missDst, nullptr, misses, rest);
         for (size_t k = 0; k < misses; ++k) {
             const size_t i = missAt[k];
             std::memcpy(d + i * 4, missDst + k * 4, 4 * sizeof(T));
