@@ -95,7 +95,8 @@ void ReadFolder(const std::string& path, const std::set<std::string>& shipped, D
         }
         item.bytes = ReadAll(host + '/' + entry->d_name);
         QN_FUZZ_CHECK(name.rfind(".qncopy", 0) != 0, "no temporary copy is left");
-        if (PlugInFile(name)) QN_FUZZ_CHECK(shipped.count(item.bytes), "a plug-in file is a whole copy of a shipped one");
+        if (PlugInFile(name))
+            QN_FUZZ_CHECK(shipped.count(item.bytes), "a plug-in file is a whole copy of a shipped one");
     }
     ::closedir(dir);
     for (const auto& folder : folders) ReadFolder(folder, shipped, disk);
