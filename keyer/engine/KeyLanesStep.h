@@ -214,14 +214,27 @@ struct LaneKey {
         return wide(b) | wide(g) << kBits | wide(r) << (2 * kBits) | wide(a) << (3 * kBits);
     }
 
-    // Keys N pixels; returns the lanes left to the scalar key. Step and Run
-    // are inlined into each instruction set's entry.
+    // A step keys N pixels in three parts, so that the steps of a block can
+    // overlap: one step is a long chain of dependent operations, more than a
+    // processor looks ahead. What the parts pass on:
     template <class T>
-    [[gnu::always_inline]] static I Step(const LaneFrame& f, const Axis* fixedAxis, const T* src, T* dst, const T* plate) {
+    struct Stage {
+        Packed<T> px;
+        F Y, Yk, q, fg, fgError, IQx, IQy;
+        I copy, mixed, power, scalar, outA, outR;
+    };
+
+    // The first part: where each pixel lies against the key axis, the
+    // screen's output, and for the pixels keyed otherwise (`mixed`) the
+    // alpha ramp and the corrected chroma.
+    template <class T>
+    [[gnu::always_inline]] static void Front(const LaneFrame& f, const Axis* fixedAxis, const T* src, const T* plate,
+                                             Stage<T>& st) {
         using D = Depth<T>;
-        const Packed<T> px = LoadPacked(src);
+        st.px = LoadPacked(src);
         F Y, Pi, Pq;
-        ToYIQ<T>(px, Y, Pi, Pq);
+        ToYIQ<T>(st.px, Y, Pi, Pq);
+        st.Y = Y;
 
         F Yk;
         Axis ax;
@@ -266,13 +279,17 @@ struct LaneKey {
             outA = bright ? I{} : outA;
             outR = (bright | (outA == 0)) & static_cast<int32_t>(D::kGrey);
         }
-        I outG = outR, outB = outR;
-
-        I scalar{};
+        st.Yk = Yk;
+        st.copy = copy;
+        st.mixed = mixed;
+        st.outA = outA;
+        st.outR = outR;
+        st.scalar = I{};
+        st.power = I{};
         if (Any(mixed)) {
             const I high = a > 0;
             // The low side's alpha line turns with luma above lowFixedUpTo: the scalar key's work.
-            scalar = mixed & ~high & (Y > f.lowFixedUpTo);
+            st.scalar = mixed & ~high & (Y > f.lowFixedUpTo);
             auto side = [&](float h, float l) { return high ? Splat(h) : Splat(l); };
             auto flag = [&](bool h, bool l) { return high ? Mask(h) : Mask(l); };
             const F nAx = side(f.high.nAlpha.x, f.low.nAlpha.x), nAy = side(f.high.nAlpha.y, f.low.nAlpha.y);
@@ -318,60 +335,91 @@ struct LaneKey {
             F q = m <= f.range ? Splat(0) : (m < 1 ? (m - f.range) / (1 - f.range) : Splat(1));
             q = Clamp(q, 0, 1);
 
-            // The foreground luma T that, mixed with the key luma at q, gives Y.
+            // Which lanes take the power for T (see Power).
             const I positive = q > 0;
             const I linear = Mask(f.linearAboveKey) & (Y > Yk);
-            const I power = mixed & positive & ~linear;
-            F fg = (Y - (1 - q) * Yk) / q;
-            F fgError{};
-            if (Any(power)) {
-                // T + 100 = (Yk + 100) r^(1/q) with r = (100 + Y) / (Yk + 100),
-                // as powf((100 + Y) / powf(Yk + 100, 1 - q), 1 / q) - 100;
-                // where T would be clamped away, -4..3 is as good as any.
-                const F k100 = Yk + 100.0f, y100 = 100.0f + Y;
-                const F z = Clamp(Log2(y100 / k100) / q, -4.0f, 3.0f);
-                const F powered = k100 * Exp2(z);
-                const F relError = kPowError + kPowErrorPerExponent * Reciprocal(q);
-                // At q = 1 the scalar key's powers are exact (x^0 = 1, x^1 = x),
-                // and so is T: the pixel's own luma, as in every opaque pixel.
-                const I whole = q == 1.0f;
-                fg = power ? (whole ? y100 - 100.0f : powered - 100.0f) : fg;
-                // Nor does the error matter where both would clamp T alike.
-                const I clamped = (powered * (1 + relError) < 49.99f) | (powered * (1 - relError) > 470.01f);
-                fgError = whole | clamped ? Splat(0) : Max(powered, 50.0f) * relError;
-            }
-            fg = Clamp(fg, -50.0f, 370.0f);
-            fg = positive ? fg : (Y == Yk ? Y : (Y < Yk ? Splat(-50.0f) : Splat(370.0f)));
+            st.power = mixed & positive & ~linear;
+            st.q = q;
+            st.IQx = IQx;
+            st.IQy = IQy;
+        }
+    }
 
+    // The middle: T, and its error, for the lanes of the step's pixels that
+    // are keyed (in the first half's `mixed`).
+    template <class T, bool kExact>
+    [[gnu::always_inline]] static void Power(Stage<T>& st) {
+        if (!Any(st.mixed)) return;
+        const F Y = st.Y, Yk = st.Yk, q = st.q;
+        const I power = st.power;
+        // The foreground luma T that, mixed with the key luma at q, gives Y.
+        const I positive = q > 0;
+        F fg = (Y - (1 - q) * Yk) / q;
+        F fgError{};
+        if constexpr (kExact) {
+            for (int i = 0; i < N; ++i) {
+                if (!power[i]) continue;
+                fg[i] = __builtin_powf((100.0f + Y[i]) / __builtin_powf(Yk[i] + 100.0f, 1 - q[i]), 1 / q[i]) -
+                        100.0f;
+            }
+        } else if (Any(power)) {
+            // T + 100 = (Yk + 100) r^(1/q) with r = (100 + Y) / (Yk + 100),
+            // as powf((100 + Y) / powf(Yk + 100, 1 - q), 1 / q) - 100;
+            // where T would be clamped away, -4..3 is as good as any.
+            const F k100 = Yk + 100.0f, y100 = 100.0f + Y;
+            const F z = Clamp(Log2(y100 / k100) / q, -4.0f, 3.0f);
+            const F powered = k100 * Exp2(z);
+            const F relError = kPowError + kPowErrorPerExponent * Reciprocal(q);
+            // At q = 1 the scalar key's powers are exact (x^0 = 1, x^1 = x),
+            // and so is T: the pixel's own luma, as in every opaque pixel.
+            const I whole = q == 1.0f;
+            fg = power ? (whole ? y100 - 100.0f : powered - 100.0f) : fg;
+            // Nor does the error matter where both would clamp T alike.
+            const I clamped = (powered * (1 + relError) < 49.99f) | (powered * (1 - relError) > 470.01f);
+            fgError = whole | clamped ? Splat(0) : Max(powered, 50.0f) * relError;
+        }
+        fg = Clamp(fg, -50.0f, 370.0f);
+        st.fg = positive ? fg : (Y == Yk ? Y : (Y < Yk ? Splat(-50.0f) : Splat(370.0f)));
+        st.fgError = fgError;
+    }
+
+    // The last part: the output of the N pixels; returns the lanes left to
+    // the scalar key. Without kExact, `unsure` marks the lanes whose outputs
+    // the vector power's error could move too far, to key again with
+    // kExact. Lanes left or unsure get their source pixel stored in their
+    // place (the key may run in place).
+    template <class T, bool kExact>
+    [[gnu::always_inline]] static I Back(const LaneFrame& f, const Stage<T>& st, T* dst, I& unsure) {
+        using D = Depth<T>;
+        const F Y = st.Y, Yk = st.Yk, q = st.q, fg = st.fg, fgError = st.fgError;
+        const I mixed = st.mixed, power = st.power, scalar = st.scalar;
+        I outA = st.outA, outR = st.outR, outG = st.outR, outB = st.outR;
+        if (Any(mixed)) {
             // From T on: a pixel darker than the key takes the opacity that
             // mixes T with the key's luma into Y; then the knee, the colour
             // of luma min(T, Y) and the alpha.
-            I dark;
-            F qDark, r, g, b, scaledA;
-            auto finish = [&] {
-                dark = (fg < Yk) & (Y != Yk);
-                qDark = (Y - Yk) / (fg - Yk);
-                const F qKnee = Knee(dark ? qDark : q, f.knee);
-                const I none = qKnee == 0;
-                const F l = LumaOf<T>(none ? Splat(160.0f) : Min(fg, Y));
-                Channels<T>(l, none ? Splat(0) : IQx, none ? Splat(0) : IQy, r, g, b);
-                scaledA = qKnee * static_cast<float>(D::kMax);
-            };
-            finish();
+            const I dark = (fg < Yk) & (Y != Yk);
+            const F qDark = (Y - Yk) / (fg - Yk);
+            const F qKnee = Knee(dark ? qDark : q, f.knee);
+            const I none = qKnee == 0;
+            const F l = LumaOf<T>(none ? Splat(160.0f) : Min(fg, Y));
+            F r, g, b;
+            Channels<T>(l, none ? Splat(0) : st.IQx, none ? Splat(0) : st.IQy, r, g, b);
+            const F scaledA = qKnee * static_cast<float>(D::kMax);
 
-            if (Any(power)) {
+            if (!kExact && Any(power)) {
                 // Where the vector power's error could move an output value
                 // further than the tolerance, or decide whether the pixel is
-                // darker than the key, the lane takes the C library's power,
-                // as the scalar key does.
-                // Lanes whose T is the scalar key's exactly (no error) key as it does.
+                // darker than the key, the lane is keyed again with the C
+                // library's power, as the scalar key does (not those whose T
+                // is the scalar key's exactly, without error).
                 const float max = static_cast<float>(D::kMax);
                 // The colour does not depend on T where the luma is Y, or 0, either way.
                 const I lumaFixed = (fg - fgError >= Y) | (fg + fgError <= 0.0f);
                 const F eChannel = lumaFixed ? Splat(0)
                                              : fgError * D::kChannelScale + (Abs(r) + Abs(g) + Abs(b) + 1.0f) * kAfterError;
-                I unsure = Unsure(r, eChannel, max, f.tolerance) | Unsure(g, eChannel, max, f.tolerance) |
-                           Unsure(b, eChannel, max, f.tolerance);
+                unsure = Unsure(r, eChannel, max, f.tolerance) | Unsure(g, eChannel, max, f.tolerance) |
+                         Unsure(b, eChannel, max, f.tolerance);
                 const F gap = Abs(fg - Yk) - fgError;
                 unsure |= (Y != Yk) & (gap <= 0);
                 if (Any(power & dark)) {
@@ -380,16 +428,7 @@ struct LaneKey {
                     const F hi = Knee(qDark + eDark, f.knee) * max * (1 + kAfterError);
                     unsure |= dark & (Alpha<T>(f, hi) - Alpha<T>(f, lo) > f.tolerance);
                 }
-                unsure &= power & (fgError > 0);
-                if (Any(unsure)) {
-                    for (int i = 0; i < N; ++i) {
-                        if (!unsure[i]) continue;
-                        const float t = __builtin_powf((100.0f + Y[i]) / __builtin_powf(Yk[i] + 100.0f, 1 - q[i]),
-                                                       1 / q[i]) - 100.0f;
-                        fg[i] = t > -50.0f ? (t < 370.0f ? t : 370.0f) : -50.0f;
-                    }
-                    finish();
-                }
+                unsure &= power & (fgError > 0) & ~scalar;
             }
 
             outR = mixed ? Out(r, static_cast<float>(D::kMax)) : outR;
@@ -401,41 +440,107 @@ struct LaneKey {
         // Pixels outside the key region keep their colour, opaque.
         const Packed<T> keyed = Pack<T>(outB, outG, outR, outA);
         const Packed<T> opaque = Pack<T>(I{}, I{}, I{}, I{} + D::kMax);
-        const Packed<T> keep = __builtin_convertvector(copy, Packed<T>);  // all ones where copied
-        const Packed<T> out = (keep & (px | opaque)) | (~keep & keyed);
+        const Packed<T> keep = __builtin_convertvector(st.copy, Packed<T>);  // all ones where copied
+        Packed<T> out = (keep & (st.px | opaque)) | (~keep & keyed);
+        if (Any(scalar | unsure)) {
+            const Packed<T> left = __builtin_convertvector(scalar | unsure, Packed<T>);
+            out = (left & st.px) | (~left & out);
+        }
         __builtin_memcpy(dst, &out, sizeof out);
         return scalar;
     }
 
+    // Keys N pixels: the three parts at once.
+    template <class T, bool kExact>
+    [[gnu::always_inline]] static I Step(const LaneFrame& f, const Axis* fixedAxis, const T* src, T* dst, const T* plate,
+                                         I& unsure) {
+        Stage<T> st;
+        Front<T>(f, fixedAxis, src, plate, st);
+        Power<T, kExact>(st);
+        return Back<T, kExact>(f, st, dst, unsure);
+    }
+
     template <class T>
     [[gnu::always_inline]] static size_t Run(const LaneFrame& f, const T* src, T* dst, const T* plate, size_t n, uint32_t* rest) {
+        constexpr size_t kPx = 4 * sizeof(T);  // bytes a pixel
         // A constant key colour and origin: one axis for the frame.
         Axis fixed;
         const bool isFixed = !plate && !f.originI;
         if (isFixed) fixed = MakeAxis(f, Splat(f.key.x), Splat(f.key.y), Splat(0), Splat(0));
-        size_t count = 0, i = 0;
-        for (; i + N <= n; i += N) {
-            const I scalar = Step(f, isFixed ? &fixed : nullptr, src + i * 4, dst + i * 4, plate ? plate + i * 4 : nullptr);
-            if (!Any(scalar)) continue;
-            for (int k = 0; k < N; ++k) {
-                rest[count] = static_cast<uint32_t>(i + k);
-                count += scalar[k] != 0;
+        const Axis* axis = isFixed ? &fixed : nullptr;
+
+        // The pixels the vector power leaves unsure, queued with their plate
+        // pixels and places and keyed again N at a time with the library's
+        // power: few of them, so most lanes of such a step would wait.
+        T qSrc[2 * N * 4], qPlate[2 * N * 4];
+        uint32_t qAt[2 * N];
+        size_t queued = 0;
+        auto rekey = [&](size_t m) {  // the first m <= N queued, padded with black
+            __builtin_memset(qSrc + m * 4, 0, (N - m) * kPx);
+            __builtin_memset(qPlate + m * 4, 0, (N - m) * kPx);
+            T d[N * 4];
+            I none{};
+            Step<T, true>(f, axis, qSrc, d, plate ? qPlate : nullptr, none);
+            for (size_t k = 0; k < m; ++k) __builtin_memcpy(dst + size_t{qAt[k]} * 4, d + k * 4, kPx);
+        };
+        size_t count = 0;
+        // After a step over the m pixels at `at` (their source pixels at s):
+        // the lanes left to the scalar key listed, the unsure ones queued.
+        auto sort = [&](size_t at, size_t m, const T* s, const T* p, I scalar, I unsure) {
+            if (Any(scalar)) {
+                for (size_t k = 0; k < m; ++k) {
+                    rest[count] = static_cast<uint32_t>(at + k);
+                    count += scalar[k] != 0;
+                }
             }
+            if (!Any(unsure)) return;
+            for (size_t k = 0; k < m; ++k) {
+                __builtin_memcpy(qSrc + queued * 4, s + k * 4, kPx);
+                if (p) __builtin_memcpy(qPlate + queued * 4, p + k * 4, kPx);
+                qAt[queued] = static_cast<uint32_t>(at + k);
+                queued += unsure[k] != 0;
+            }
+            if (queued < N) return;
+            rekey(N);
+            queued -= N;
+            __builtin_memcpy(qSrc, qSrc + N * 4, queued * kPx);
+            __builtin_memcpy(qPlate, qPlate + N * 4, queued * kPx);
+            __builtin_memcpy(qAt, qAt + N, queued * sizeof(uint32_t));
+        };
+
+        // Steps in blocks: each part of the key for the steps of a block in turn.
+        constexpr size_t kBlock = 4;
+        Stage<T> stages[kBlock];
+        size_t i = 0;
+        while (i + N <= n) {
+            const size_t steps = (n - i) / N < kBlock ? (n - i) / N : kBlock;
+            for (size_t k = 0; k < steps; ++k) {
+                const size_t at = i + k * N;
+                Front<T>(f, axis, src + at * 4, plate ? plate + at * 4 : nullptr, stages[k]);
+            }
+            for (size_t k = 0; k < steps; ++k) Power<T, false>(stages[k]);
+            for (size_t k = 0; k < steps; ++k) {
+                const size_t at = i + k * N;
+                I unsure{};
+                const I scalar = Back<T, false>(f, stages[k], dst + at * 4, unsure);
+                // In place, the source of the lanes left or unsure is still there.
+                sort(at, N, src + at * 4, plate ? plate + at * 4 : nullptr, scalar, unsure);
+            }
+            i += steps * N;
         }
         if (i < n) {
             // The last pixels, short of a full step, padded with black: the
             // lanes key each pixel alike wherever it falls.
             T s[N * 4] = {}, p[N * 4] = {}, d[N * 4];
             const size_t left = n - i;
-            __builtin_memcpy(s, src + i * 4, left * 4 * sizeof(T));
-            if (plate) __builtin_memcpy(p, plate + i * 4, left * 4 * sizeof(T));
-            const I scalar = Step(f, isFixed ? &fixed : nullptr, s, d, plate ? p : nullptr);
-            __builtin_memcpy(dst + i * 4, d, left * 4 * sizeof(T));
-            for (size_t k = 0; k < left; ++k) {
-                rest[count] = static_cast<uint32_t>(i + k);
-                count += scalar[k] != 0;
-            }
+            __builtin_memcpy(s, src + i * 4, left * kPx);
+            if (plate) __builtin_memcpy(p, plate + i * 4, left * kPx);
+            I unsure{};
+            const I scalar = Step<T, false>(f, axis, s, d, plate ? p : nullptr, unsure);
+            __builtin_memcpy(dst + i * 4, d, left * kPx);
+            sort(i, left, s, plate ? p : nullptr, scalar, unsure);
         }
+        if (queued > 0) rekey(queued);
         return count;
     }
 };

@@ -168,4 +168,34 @@ TEST(KeyLanes, BlueAsScalarKey) {
         CpuMakeMaskBlueWithBG32bit, CpuMakeMaskBlueWithBG64bit);
 }
 
+// Keyed in place (source and destination one buffer) as into a buffer of
+// its own. The frame: 2048 different bright yellowish greens, pixels the
+// lanes leave to the scalar key (the low side turns with luma above 200),
+// past the first run of 1024, after which the memo has found no repeats and
+// the lanes key the frame where it lies.
+template <class T, class Block>
+void ExpectInPlaceAsApart(int (*key)(const Block*)) {
+    constexpr int kW = 64, kH = 32;
+    constexpr int kScale = sizeof(T) == 1 ? 1 : 257;
+    std::vector<T> px(kW * kH * 4);
+    for (int i = 0; i < kW * kH; ++i) {
+        px[i * 4 + 0] = static_cast<T>((30 + i / 200 % 11) * kScale);
+        px[i * 4 + 1] = static_cast<T>((245 + i / 20 % 10) * kScale);
+        px[i * 4 + 2] = static_cast<T>((180 + i % 20) * kScale);
+        px[i * 4 + 3] = static_cast<T>(255 * kScale);
+    }
+    Block p = GreenBlock<Block>(kSettings[0]);
+    const auto apart = KeyOn<T>(LanePath::Widest, p, px, {}, kW, kH, [&](const Block* b, const T*) { return key(b); });
+    p.pOrg = p.pDst = px.data();
+    p.nW = kW;
+    p.nH = kH;
+    ASSERT_EQ(key(&p), 0);
+    EXPECT_TRUE(px == apart);
+}
+
+TEST(KeyLanes, InPlaceAsApart) {
+    ExpectInPlaceAsApart<uint8_t>(CpuMakeMaskGreen32bit);
+    ExpectInPlaceAsApart<uint16_t>(CpuMakeMaskGreen64bit);
+}
+
 }  // namespace
