@@ -74,31 +74,37 @@ bool PlugInFile(std::string_view name) {
 }
 
 // Every item under a folder of the root (`path` from the root, "" for the root
-// itself). The rules that hold for every file are checked on the way.
+// itself). The rules that hold for every file are checked on the way. Every
+// folder of the machine is read after each session, so the entries are read
+// straight from the system: opendir's buffer costs several times the listing.
 void ReadFolder(const std::string& path, const std::set<std::string>& shipped, Disk& disk) {
     const std::string host = path.empty() ? Root().string() : (Root() / path).string();
-    DIR* dir = ::opendir(host.c_str());
-    QN_FUZZ_CHECK(dir, "a folder under the root can be read");
+    const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QN_FUZZ_CHECK(fd >= 0, "a folder under the root can be read");
     std::vector<std::string> folders;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        struct stat st;
-        if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) != 0) continue;
-        const std::string at = path.empty() ? std::string(name) : path + '/' + entry->d_name;
-        Item& item = disk[at];
-        item.perms = static_cast<fs::perms>(st.st_mode) & fs::perms::mask;
-        item.folder = S_ISDIR(st.st_mode);
-        if (item.folder) {
-            folders.push_back(at);
-            continue;
+    alignas(dirent64) char buffer[4096];
+    for (ssize_t n; (n = ::getdents64(fd, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t offset = 0; offset < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
+            offset += entry->d_reclen;
+            const std::string_view name = static_cast<const char*>(entry->d_name);
+            struct stat st;
+            if (name == "." || name == ".." || ::fstatat(fd, entry->d_name, &st, 0) != 0) continue;
+            const std::string at = path.empty() ? std::string(name) : path + '/' + entry->d_name;
+            Item& item = disk[at];
+            item.perms = static_cast<fs::perms>(st.st_mode) & fs::perms::mask;
+            item.folder = S_ISDIR(st.st_mode);
+            if (item.folder) {
+                folders.push_back(at);
+                continue;
+            }
+            item.bytes = ReadAll(host + '/' + entry->d_name);
+            QN_FUZZ_CHECK(name.rfind(".qncopy", 0) != 0, "no temporary copy is left");
+            if (PlugInFile(name))
+                QN_FUZZ_CHECK(shipped.count(item.bytes), "a plug-in file is a whole copy of a shipped one");
         }
-        item.bytes = ReadAll(host + '/' + entry->d_name);
-        QN_FUZZ_CHECK(name.rfind(".qncopy", 0) != 0, "no temporary copy is left");
-        if (PlugInFile(name))
-            QN_FUZZ_CHECK(shipped.count(item.bytes), "a plug-in file is a whole copy of a shipped one");
     }
-    ::closedir(dir);
+    ::close(fd);
     for (const auto& folder : folders) ReadFolder(folder, shipped, disk);
 }
 
