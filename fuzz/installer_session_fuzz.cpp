@@ -14,12 +14,17 @@
 #include "win_standin.h"
 
 #include <cstdint>
+#include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 CQuendrelManagerApp theApp;
@@ -33,9 +38,14 @@ const fs::path& Root() {
     return root;
 }
 
-std::string ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+std::string ReadAll(const std::string& file) {
+    std::string bytes;
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0) return bytes;
+    char buffer[8192];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return bytes;
 }
 
 // The calls a scene can make fail; the installer meets each of them.
@@ -57,23 +67,51 @@ struct Item {
 };
 using Disk = std::map<std::string, Item>;
 
+bool PlugInFile(std::string_view name) {
+    for (std::string_view extension : {".aex", ".dll", ".AEX", ".DLL"})
+        if (name.size() > extension.size() && name.substr(name.size() - extension.size()) == extension) return true;
+    return false;
+}
+
+// Every item under a folder of the root (`path` from the root, "" for the root
+// itself). The rules that hold for every file are checked on the way. Every
+// folder of the machine is read after each session, so the entries are read
+// straight from the system: opendir's buffer costs several times the listing.
+void ReadFolder(const std::string& path, const std::set<std::string>& shipped, Disk& disk) {
+    const std::string host = path.empty() ? Root().string() : (Root() / path).string();
+    const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QN_FUZZ_CHECK(fd >= 0, "a folder under the root can be read");
+    std::vector<std::string> folders;
+    alignas(dirent64) char buffer[4096];
+    for (ssize_t n; (n = ::getdents64(fd, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t offset = 0; offset < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
+            offset += entry->d_reclen;
+            const std::string_view name = static_cast<const char*>(entry->d_name);
+            struct stat st;
+            if (name == "." || name == ".." || ::fstatat(fd, entry->d_name, &st, 0) != 0) continue;
+            const std::string at = path.empty() ? std::string(name) : path + '/' + entry->d_name;
+            Item& item = disk[at];
+            item.perms = static_cast<fs::perms>(st.st_mode) & fs::perms::mask;
+            item.folder = S_ISDIR(st.st_mode);
+            if (item.folder) {
+                folders.push_back(at);
+                continue;
+            }
+            item.bytes = ReadAll(host + '/' + entry->d_name);
+            QN_FUZZ_CHECK(name.rfind(".qncopy", 0) != 0, "no temporary copy is left");
+            if (PlugInFile(name))
+                QN_FUZZ_CHECK(shipped.count(item.bytes), "a plug-in file is a whole copy of a shipped one");
+        }
+    }
+    ::close(fd);
+    for (const auto& folder : folders) ReadFolder(folder, shipped, disk);
+}
+
 // Every item under the root, in path order (a folder before what it holds).
-// The rules that hold for every file are checked on the way.
 Disk ReadDisk(const std::set<std::string>& shipped) {
     Disk disk;
-    for (const auto& entry : fs::recursive_directory_iterator(Root())) {
-        const auto path = entry.path().lexically_relative(Root()).generic_string();
-        const auto status = entry.status();
-        Item& item = disk[path];
-        item.perms = status.permissions();
-        item.folder = fs::is_directory(status);
-        if (item.folder) continue;
-        item.bytes = ReadAll(entry.path());
-        QN_FUZZ_CHECK(entry.path().filename().string().rfind(".qncopy", 0) != 0, "no temporary copy is left");
-        const auto extension = entry.path().extension().string();
-        if (extension == ".aex" || extension == ".dll" || extension == ".AEX" || extension == ".DLL")
-            QN_FUZZ_CHECK(shipped.count(item.bytes), "a plug-in file is a whole copy of a shipped one");
-    }
+    ReadFolder("", shipped, disk);
     return disk;
 }
 

@@ -3,9 +3,11 @@
 // itself is in Grid.cpp.
 #include "CudaState.h"
 
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace qn_cuda {
@@ -130,23 +132,26 @@ bool State::IsDevice(const void* p) const {
 }
 
 void State::CheckRedZones(const char* after) {
+    // Every zone is compared with an intact one in a single call: this runs after
+    // every launch and free, over every live allocation.
+    static const auto intact = [] {
+        std::array<unsigned char, kRedZoneSize> zone;
+        zone.fill(kRedZoneByte);
+        return zone;
+    }();
     for (auto& entry : allocations) {
         const std::uintptr_t base = entry.first;
         Allocation& a = entry.second;
         auto check = [&](unsigned char* zone, const char* where) {
-            for (std::size_t i = 0; i < kRedZoneSize; ++i) {
-                if (zone[i] != kRedZoneByte) {
-                    char text[256];
-                    std::snprintf(text, sizeof text,
-                                  "out-of-bounds write %s the %zu-byte device allocation at 0x%" PRIxPTR " (%s)",
-                                  where, a.size, base, after);
-                    AddFault(text);
-                    std::memset(zone, kRedZoneByte, kRedZoneSize);
-                    pendingError = cudaErrorLaunchFailure;
-                    kernelFault = true;
-                    return;
-                }
-            }
+            if (std::memcmp(zone, intact.data(), kRedZoneSize) == 0) return;
+            char text[256];
+            std::snprintf(text, sizeof text,
+                          "out-of-bounds write %s the %zu-byte device allocation at 0x%" PRIxPTR " (%s)", where,
+                          a.size, base, after);
+            AddFault(text);
+            std::memset(zone, kRedZoneByte, kRedZoneSize);
+            pendingError = cudaErrorLaunchFailure;
+            kernelFault = true;
         };
         check(a.raw, "before");
         check(a.raw + kRedZoneSize + a.size, "after");

@@ -198,6 +198,10 @@ void LoadRegistry() {
     // Read whole or not at all: a refused file leaves nothing of it in memory.
     RegNode views[2];
     RegNode* current = nullptr;
+    // A key line most often names a subkey of the key before it (that is how a
+    // save writes them): then only the names after the earlier path are walked.
+    std::string currentPath;
+    RegNode* currentView = nullptr;
     while (next(line)) {
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
         std::istringstream fields(line);
@@ -212,7 +216,14 @@ void LoadRegistry() {
         // are as deep as Windows allows at most.
         if (kind == "key" && (a == "32" || a == "64") && Decode(b, name) && (depth = Depth(name)) > 0 &&
             depth <= kMaxKeyDepth) {
-            current = &FindOrMake(views[a == "64" ? 1 : 0], name, nullptr);
+            RegNode& view = views[a == "64" ? 1 : 0];
+            const std::size_t at = currentPath.size();
+            const bool below = current && currentView == &view && name.size() > at && name[at] == '\\' &&
+                               name.compare(0, at, currentPath) == 0;
+            current = below ? &FindOrMake(*current, std::string_view(name).substr(at), nullptr)
+                            : &FindOrMake(view, name, nullptr);
+            currentPath = std::move(name);
+            currentView = &view;
         } else if (kind == "value" && current && typed && Decode(a, name) && Decode(c, data)) {
             Put(*current, name, type, data);
         } else {

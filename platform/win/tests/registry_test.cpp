@@ -177,6 +177,31 @@ TEST_F(RegistryFileTest, HandEditedLineEndsAndBlankLinesAreAccepted) {
     }
 }
 
+TEST_F(RegistryFileTest, EachValueLandsOnTheKeyItsLineFollows) {
+    // Keys in any order and either view, some sharing the start of their names.
+    WriteFile("QNREG 1\nkey 64 =A\nvalue =v 1 =a\nkey 64 =AB\nvalue =v 1 =AB\nkey 64 =A%5CB\nvalue =v 1 =ab\n"
+              "key 32 =A%5CB%5CC\nvalue =v 1 =abc32\nkey 64 =A%5CB%5CC\nvalue =v 1 =abc\n"
+              "key 64 =A%5C%5CB%5CD\nvalue =v 1 =abd\nkey 64 =A\nvalue =w 1 =a2\n");
+    ASSERT_NO_THROW(qnwin::RestartRegistry());
+    const struct {
+        View view;
+        const char* key;
+        const char* name;
+        const char* data;
+    } cases[] = {
+        {View::Bits64, "A", "v", "a"},         {View::Bits64, "A", "w", "a2"},
+        {View::Bits64, "A\\B", "v", "ab"},     {View::Bits64, "AB", "v", "AB"},
+        {View::Bits32, "A\\B\\C", "v", "abc32"}, {View::Bits64, "A\\B\\C", "v", "abc"},
+        {View::Bits64, "A\\B\\D", "v", "abd"},
+    };
+    for (const auto& c : cases) {
+        const auto v = qnwin::GetValue(c.view, c.key, c.name);
+        ASSERT_TRUE(v) << c.key;
+        EXPECT_EQ(v->data, c.data) << c.key;
+    }
+    EXPECT_FALSE(qnwin::GetValue(View::Bits32, "A\\B", "v"));
+}
+
 TEST_F(RegistryFileTest, ValuesOnTheRootAndKeysTooDeepAreRefusedWhole) {
     for (const std::string& body : {
              std::string("key 64 =\nvalue =v 1 =x\n"),      // the root, named by an empty path
