@@ -1,12 +1,12 @@
 // The per-pixel key worked on several pixels at once, in vector lanes.
 //
 // KeyCore.h's KeyPixel is the key; KeyLanesStep.h works the same arithmetic,
-// operation for operation in single precision, on 4 or 8 pixels a step, each
-// lane selecting the result of its own branch. The one exception is the
+// operation for operation in single precision, on 4, 8 or 16 pixels a step,
+// each lane selecting the result of its own branch. The one exception is the
 // power of the luma reconstruction, computed with a vector log2/exp2 in place
 // of the C library's powf: wherever its error could change an output value
-// (by any step at 8 bits, by more than one step at 16 bits) the lane takes
-// the library's power after all. 8-bit output is therefore the scalar key's
+// (by any step at 8 bits, by more than one step at 16 bits) the pixel is
+// keyed again with the library's power. 8-bit output is therefore the scalar key's
 // exactly, 16-bit output within one step of 65535; and each pixel's output is
 // the same on every instruction set, wherever the pixel falls in a step (the
 // last pixels, short of a full step, are keyed in a padded one). The few

@@ -346,7 +346,7 @@ struct LaneKey {
     }
 
     // The middle: T, and its error, for the lanes of the step's pixels that
-    // are keyed (in the first half's `mixed`).
+    // are keyed (the first part's `mixed`).
     template <class T, bool kExact>
     [[gnu::always_inline]] static void Power(Stage<T>& st) {
         if (!Any(st.mixed)) return;
