@@ -154,20 +154,23 @@ struct KeySettings {
     float knee = 1;    // alpha at or above this becomes opaque
     float inner = 5;   // screen band around the key axis
     float outer = 20;  // transition band
-    std::vector<uint16_t> curve;  // shadow curve on the depth's alpha scale; empty = linear
+    // Shadow curve on the depth's alpha scale, and one entry more (the last
+    // again) for the key across pixels to read it 32 bits at a time; empty = linear.
+    std::vector<uint16_t> curve;
 
     KeySettings(uint16_t nRange, uint16_t nShadow, uint16_t nKnee, Bands bands)
         : range(nRange * 0.01f), knee(1.0f - nKnee * 0.01f), inner(bands.inner), outer(bands.outer) {
         const float shadow = nShadow * 0.01f;
         if (shadow == 1.0f) return;
         const float top = static_cast<float>(Px::kMax);
-        curve.resize(Px::kMax + 1);
+        curve.resize(Px::kMax + 2);
         for (int i = 0; i <= Px::kMax; ++i) {
             int v = static_cast<int>(top * std::pow(static_cast<float>(i) / top, 2.0f - shadow) + 0.499f);
             if (v > Px::kMax - 1) v = Px::kMax;
             if (v < 0) v = 0;
             curve[i] = static_cast<uint16_t>(v);
         }
+        curve[Px::kMax + 1] = curve[Px::kMax];
     }
 
     // Alpha on the depth's scale, through the shadow curve, as stored.

@@ -37,7 +37,7 @@ struct LaneSide {
 struct LaneFrame {
     // The key settings.
     float range, knee, inner, outer, bandWeight;
-    const uint16_t* curve;  // shadow curve on the depth's alpha scale; null = linear
+    const uint16_t* curve;  // shadow curve on the depth's alpha scale, one entry beyond; null = linear
 
     // The constant key colour; with a plate, each plate pixel's, its luma + 1.5.
     float keyY;

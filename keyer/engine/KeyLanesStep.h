@@ -159,8 +159,22 @@ struct LaneKey {
     static I Alpha(const LaneFrame& f, F scaled) {
         const I a = Out(scaled, static_cast<float>(Depth<T>::kMax));
         if (!f.curve) return a;
+        return Lookup(f.curve, a);
+    }
+    // The entries of a table of 16-bit values at `at`; gathered 32 bits an
+    // entry, so the table has one entry beyond the last read.
+    static I Lookup(const uint16_t* table, I at) {
+#if defined(__AVX512F__)
+        // (GCC 12 warns on the unmasked form.)
+        if constexpr (N == 16)
+            return (I)_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, (__m512i)at, table, 2) & 0xFFFF;
+#endif
+#if defined(__AVX2__)
+        if constexpr (N == 8)
+            return (I)_mm256_i32gather_epi32(reinterpret_cast<const int*>(table), (__m256i)at, 2) & 0xFFFF;
+#endif
         I out;
-        for (int i = 0; i < N; ++i) out[i] = f.curve[a[i]];
+        for (int i = 0; i < N; ++i) out[i] = table[at[i]];
         return out;
     }
 
