@@ -489,7 +489,8 @@ struct LaneKey {
         T qSrc[2 * N * 4], qPlate[2 * N * 4];
         uint32_t qAt[2 * N];
         size_t queued = 0;
-        auto rekey = [&](size_t m) {  // the first m <= N queued, padded with black
+        // (This and the next inlined too, for the depth of calls down to the pixels.)
+        auto rekey = [&](size_t m) __attribute__((always_inline)) {  // the first m <= N queued, padded with black
             __builtin_memset(qSrc + m * 4, 0, (N - m) * kPx);
             __builtin_memset(qPlate + m * 4, 0, (N - m) * kPx);
             T d[N * 4];
@@ -500,7 +501,7 @@ struct LaneKey {
         size_t count = 0;
         // After a step over the m pixels at `at` (their source pixels at s):
         // the lanes left to the scalar key listed, the unsure ones queued.
-        auto sort = [&](size_t at, size_t m, const T* s, const T* p, I scalar, I unsure) {
+        auto sort = [&](size_t at, size_t m, const T* s, const T* p, I scalar, I unsure) __attribute__((always_inline)) {
             if (Any(scalar)) {
                 for (size_t k = 0; k < m; ++k) {
                     rest[count] = static_cast<uint32_t>(at + k);
