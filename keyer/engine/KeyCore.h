@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace qnkey {
@@ -371,28 +372,18 @@ template <class Px, class Geo>
 // The memo's key for a pixel: B, G, R packed, plus a set bit above them (so
 // that no key is 0, the mark of an empty entry).
 template <class T>
-struct MemoKey;
-template <>
-struct MemoKey<uint8_t> {
-    uint32_t k;
-    explicit MemoKey(const uint8_t* px) {
-        std::memcpy(&k, px, 4);
-        k = (k & 0xFFFFFFu) | 1u << 24;
+struct MemoKey {
+    // A pixel's four channels fit the word; the key keeps three of them.
+    using Word = std::conditional_t<sizeof(T) == 1, uint32_t, uint64_t>;
+    static constexpr int kColourBits = 3 * 8 * sizeof(T);
+    Word k = 0;
+    MemoKey() = default;
+    explicit MemoKey(const T* px) {
+        std::memcpy(&k, px, sizeof k);
+        k = (k & ((Word{1} << kColourBits) - 1)) | Word{1} << kColourBits;
     }
-    MemoKey() : k(0) {}
     bool operator==(const MemoKey&) const = default;
-    uint64_t Hash() const { return k * 0x9E3779B97F4A7C15ull; }
-};
-template <>
-struct MemoKey<uint16_t> {
-    uint64_t k;
-    explicit MemoKey(const uint16_t* px) {
-        std::memcpy(&k, px, 8);
-        k = (k & 0xFFFFFFFFFFFFull) | uint64_t{1} << 48;
-    }
-    MemoKey() : k(0) {}
-    bool operator==(const MemoKey&) const = default;
-    uint64_t Hash() const { return k * 0x9E3779B97F4A7C15ull; }
+    uint64_t Hash() const { return uint64_t{k} * 0x9E3779B97F4A7C15ull; }
 };
 
 // Keys n pixels with a constant key colour (plate == nullptr) or with the key
