@@ -155,10 +155,7 @@ LONG ChangeAndSave(Change&& change) {
     try {
         SaveRegistry();
     } catch (const std::exception&) {
-        auto& s = TheState();
-        s.views[0] = RegNode{};
-        s.views[1] = RegNode{};
-        ++s.registryGeneration;
+        ReplaceRegistryTrees();
         LoadRegistry();
         return ERROR_WRITE_FAULT;
     }
@@ -230,8 +227,13 @@ void LoadRegistry() {
             throw std::runtime_error("bad line in the registry file: " + line);
         }
     }
-    s.views[0] = std::move(views[0]);
-    s.views[1] = std::move(views[1]);
+    ReplaceRegistryTrees(std::move(views[0]), std::move(views[1]));
+}
+
+void ReplaceRegistryTrees(RegNode bits32, RegNode bits64) {
+    auto& s = TheState();
+    s.views[0] = std::move(bits32);
+    s.views[1] = std::move(bits64);
     ++s.registryGeneration;
 }
 

@@ -43,9 +43,7 @@ void Reset() {
     auto& s = TheState();
     for (auto* handle : s.handles) delete handle;
     s.handles.clear();
-    s.views[0] = detail::RegNode{};
-    s.views[1] = detail::RegNode{};
-    ++s.registryGeneration;
+    detail::ReplaceRegistryTrees();
     s.settings = Settings{};
     s.faults.clear();
     s.boxes.clear();
@@ -60,9 +58,7 @@ void RestartRegistry() {
     auto& s = TheState();
     for (auto* handle : s.handles) delete handle;
     s.handles.clear();
-    s.views[0] = detail::RegNode{};
-    s.views[1] = detail::RegNode{};
-    ++s.registryGeneration;
+    detail::ReplaceRegistryTrees();
     detail::LoadRegistry();
 }
 

@@ -58,6 +58,8 @@ State& TheState();
 
 void SaveRegistry();
 void LoadRegistry();
+// Puts new trees (empty by default) in place of both views; handles find their keys again.
+void ReplaceRegistryTrees(RegNode bits32 = {}, RegNode bits64 = {});
 
 // Failing calls set the thread's last error; these keep that in one place.
 inline BOOL Fail(DWORD error) {
