@@ -3,11 +3,14 @@
 // used for one small frame. Each input picks how the blob comes (none, a
 // buffer without data, or bytes: the record's version and then anything), a
 // host fault, and a frame with a rectangle inside it. The rules: an instance is
-// always made; its settings are the blob's, each brought into its range, or
+// always made, and the result is the load's (E_OUTOFMEMORY for a blob without
+// data or under 4 bytes, whose instance keeps the defaults); its settings are
+// the blob's as stored, out-of-range values and the reserved byte included, or
 // the defaults when the blob is not one of this version; a save that fails
-// hands nothing back, one that works holds the settings with the reserved byte
-// 0 and loads back to itself; a frame the filter refuses is not written; and
-// at the end every host object, frame and reference of the filter is given back.
+// hands nothing back, one that works holds the settings byte for byte and loads
+// back to itself; a frame renders in bounded time whatever the settings; a frame
+// the filter refuses is not written; and at the end every host object, frame and
+// reference of the filter is given back.
 #pragma once
 #include "EdiusInstance.h"
 #include "FuzzCheck.h"
@@ -15,6 +18,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace qnfuzz {
@@ -70,10 +74,12 @@ public:
         {
             FilterInstance instance(m_host, blob);
             if (blob) blob->Release();
-            QN_FUZZ_CHECK(instance.Result() == S_OK && instance, "an instance is made whatever the blob");
+            QN_FUZZ_CHECK(instance, "an instance is made whatever the blob");
+            const bool unreadable = blobKind == 1 || (blobKind >= 2 && bytes.size() < 4);
+            QN_FUZZ_CHECK(instance.Result() == (unreadable ? E_OUTOFMEMORY : S_OK),
+                          "the result is the load's: E_OUTOFMEMORY for a blob without 4 bytes of data");
             const Param loaded = FilterOf(instance.Get())->Parameters();
-            QN_FUZZ_CHECK(Same(loaded, Expected(blobKind >= 2, bytes)),
-                          "the settings are the blob's in range, or the defaults");
+            QN_FUZZ_CHECK(Same(loaded, Expected(blobKind >= 2, bytes)), "the settings are the blob's as stored, or the defaults");
 
             // The save, under a host fault now and then.
             if (fault == 1) m_host.FailCreateBuffer(E_OUTOFMEMORY);
@@ -87,10 +93,11 @@ public:
                 QN_FUZZ_CHECK(hr == S_OK && saved && saved->GetDataSize() == sizeof(Param), "a save holds the record");
                 const auto* out = static_cast<const uint8_t*>(saved->GetDataPointer());
                 const std::vector<uint8_t> savedBytes(out, out + sizeof(Param));
-                Param expect = loaded;
-                expect.reserved = 0;
-                QN_FUZZ_CHECK(std::memcmp(savedBytes.data(), &expect, sizeof(Param)) == 0,
-                              "the save holds the settings, the reserved byte 0");
+                QN_FUZZ_CHECK(std::memcmp(savedBytes.data(), &loaded, sizeof(Param)) == 0,
+                              "the save holds the settings byte for byte");
+                if (blobKind >= 2 && bytes.size() >= sizeof(Param) && std::memcmp(bytes.data(), &loaded, 4) == 0)
+                    QN_FUZZ_CHECK(std::equal(savedBytes.begin(), savedBytes.end(), bytes.begin()),
+                                  "a blob of this version and size saves back as it was stored");
                 FilterInstance again(m_host, saved);
                 QN_FUZZ_CHECK(again.Save() == savedBytes, "a saved blob loads back to itself");
             }
@@ -121,7 +128,6 @@ private:
         else
             Traits::SetDefaults(p);
         p.nVersion = Traits::kVersion;
-        Traits::Clamp(p);
         return p;
     }
     static bool Same(const Param& a, const Param& b) { return std::memcmp(&a, &b, sizeof(Param)) == 0; }
@@ -143,6 +149,7 @@ private:
         if (fault == 5) QN_FUZZ_CHECK(untouched, "a frame without its context service is not written");
         if (fault != 5 && m_refuses(settings, bits, destinationBits)) {
             QN_FUZZ_CHECK(untouched, "a frame the filter refuses is not written");
+            // This is the instance's first frame: its refusal is reported.
             QN_FUZZ_CHECK(!qnwin::MessageBoxes().empty(), "a refused frame is reported");
         }
         source->Release();

@@ -128,6 +128,27 @@ PngImage PictureOf(HostVideoFrame& f, int width, int bits) {
     return img;
 }
 
+// A filter's result code as a line can say it.
+std::string ResultText(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    switch (hr) {
+        case E_OUTOFMEMORY: return std::string(text) + " E_OUTOFMEMORY";
+        case E_POINTER: return std::string(text) + " E_POINTER";
+        default: return text;
+    }
+}
+
+// Unloads the filter; what it took from the host must all be back. Empty when it is.
+std::string Audit(EdiusHost& host, int baseline) {
+    host.Unload();
+    if (host.CanUnloadAnswer() && *host.CanUnloadAnswer() != S_OK) return "the filter kept objects alive at unload";
+    if (EdiusHost::LiveObjects() != baseline) return "the filter kept host objects";
+    if (HostVideoFrame::LiveFrames() != 0) return "frames were not released";
+    if (EdiusHost::LiveDeviceAllocations() != 0) return "device memory was left allocated";
+    return {};
+}
+
 struct Options {
     std::string filter, in, out, settingsIn, settingsOut;
     std::vector<std::string> sets;
@@ -172,19 +193,27 @@ int Run(const Options& o) {
     std::vector<std::uint8_t> blob;
     {
         HostParameterBuffer* stored = nullptr;
+        std::vector<std::uint8_t> bytes;
         if (!o.settingsIn.empty()) {
-            std::vector<std::uint8_t> bytes;
             if (!ReadFile(o.settingsIn, bytes)) return Fail(o.settingsIn + ": cannot read");
-            // The filter would take its defaults for a blob it cannot read; here that is a mistake to report.
-            std::uint32_t version = 0;
-            if (bytes.size() >= 4) std::memcpy(&version, bytes.data(), 4);
-            if (bytes.size() < layout->blobSize || version != info.version)
-                return Fail(o.settingsIn + ": not a settings blob of " + ToUtf8(info.displayName));
             stored = MakeBlob(host, bytes);
         }
         FilterInstance first(host, stored);
         if (stored) stored->Release();
-        if (!first) return Fail("the filter made no instance");
+        if (!first) return Fail("the filter made no instance (" + ResultText(first.Result()) + ")");
+        if (FAILED(first.Result())) {
+            // The filter handed out an instance with its defaults in place of the
+            // stored settings: given back, and the run refused.
+            first.Reset();
+            if (const std::string leak = Audit(host, baseline); !leak.empty()) return Fail(leak);
+            return Fail(o.settingsIn + ": the stored settings were not readable (the filter answered " +
+                        ResultText(first.Result()) + ")");
+        }
+        // The filter takes its defaults for a blob of another version or size; here that is a mistake to report.
+        std::uint32_t version = 0;
+        if (bytes.size() >= 4) std::memcpy(&version, bytes.data(), 4);
+        if (!o.settingsIn.empty() && (bytes.size() < layout->blobSize || version != info.version))
+            return Fail(o.settingsIn + ": not a settings blob of " + ToUtf8(info.displayName));
         blob = first.Save();
     }
     for (const std::string& s : o.sets) {
@@ -243,12 +272,7 @@ int Run(const Options& o) {
     }
 
     instance.Reset();
-    host.Unload();
-    // What the filter took from the host must all be back.
-    if (host.CanUnloadAnswer() && *host.CanUnloadAnswer() != S_OK) return Fail("the filter kept objects alive at unload");
-    if (EdiusHost::LiveObjects() != baseline) return Fail("the filter kept host objects");
-    if (HostVideoFrame::LiveFrames() != 0) return Fail("frames were not released");
-    if (EdiusHost::LiveDeviceAllocations() != 0) return Fail("device memory was left allocated");
+    if (const std::string leak = Audit(host, baseline); !leak.empty()) return Fail(leak);
     return 0;
 }
 }  // namespace

@@ -2,9 +2,10 @@
 
 #include "EdiusRenderContext.h"
 #include "KeyDriver.h"
+#include "win_system.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -51,7 +52,20 @@ private:
     CRITICAL_SECTION* lock_;
 };
 
-std::uint16_t Round(double v) { return static_cast<std::uint16_t>(static_cast<std::int32_t>(v)); }
+// A value of the key block: the conversion's result truncated toward zero and
+// held to what the key accepts. Settings inside their dialog ranges convert to
+// values inside these bounds; a stored setting outside its range keys as the
+// nearest value the key accepts.
+std::uint16_t Field(double v, double lo, double hi) { return static_cast<std::uint16_t>(std::clamp(std::trunc(v), lo, hi)); }
+
+// Bounds of the sizes for a frame whose larger side is `side` pixels. A box blur
+// whose radius reaches across the frame averages the whole frame whatever the
+// radius, and a contraction has spread as far as it can after twice the larger
+// side in passes (a step each pass, the diagonal ones on every other pass), so
+// a stored size beyond these gives the same matte as the bound, without the
+// time. The bounds never fall below the dialog's maximum, and all fit the block's
+// 16-bit fields.
+double RadiusBound(double side, double dialogMax) { return std::min(std::max(side, dialogMax), 65535.0); }
 }  // namespace
 
 namespace edius_gpu {
@@ -64,14 +78,14 @@ const Library& NoDevice() {
 bool BgraBuffer::Allocate(std::int32_t width, std::int32_t height) {
     Release();
     if (width <= 0 || height <= 0) return false;
-    pixels = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(width) * height * 4));
+    pixels = static_cast<std::uint8_t*>(HeapAlloc(GetProcessHeap(), 0, static_cast<std::size_t>(width) * height * 4));
     if (!pixels) return false;
     rowBytes = width * 4;
     return true;
 }
 
 void BgraBuffer::Release() {
-    std::free(pixels);
+    if (pixels) HeapFree(GetProcessHeap(), 0, pixels);
     pixels = nullptr;
     rowBytes = 0;
 }
@@ -111,22 +125,24 @@ COMPOSE_GREEN_Param KeyerDispatcher::FillBlock(const KeyerJob& job) {
     p.R1 = p.R2 = job.R;
     p.G1 = p.G2 = job.G;
     p.B1 = p.B2 = job.B;
-    p.nBGRange1 = p.nBGRange2 = Round(job.nScreenGain * 30.0 / 100 + 0.5);
-    p.nShadow1 = p.nShadow2 = Round(job.nShadow * 100.0 / 100 + 0.5);
-    p.nHueSkin1 = p.nHueSkin2 = Round((job.nHueSkin + 50) * 0.5 + 120.5);
-    p.nHueBlue1 = p.nHueBlue2 = Round((job.nHueBlue + 50) * 0.8 + 250.5);
-    p.nDespillGray1 = p.nDespillGray2 = Round(job.nDespillGray * 100.0 / 100 + 0.5);
-    p.nDespillHueSkin1 = p.nDespillHueSkin2 = Round(job.nDespillSkin * 50.0 / 100 + 0.5);
-    p.nDespillHueBlue1 = p.nDespillHueBlue2 = Round(job.nDespillBlue * 50.0 / 100 + 0.5);
-    p.nChromaBlur = job.bDeBlocking ? Round(job.nDeBlockValue / job.dScale + 0.5) : 0;
+    // In double throughout, as the conversions are given: no setting overflows.
+    p.nBGRange1 = p.nBGRange2 = Field(job.nScreenGain * 30.0 / 100 + 0.5, 0, 30);
+    p.nShadow1 = p.nShadow2 = Field(job.nShadow * 100.0 / 100 + 0.5, 0, 100);
+    p.nHueSkin1 = p.nHueSkin2 = Field((job.nHueSkin + 50.0) * 0.5 + 120.5, 120, 170);
+    p.nHueBlue1 = p.nHueBlue2 = Field((job.nHueBlue + 50.0) * 0.8 + 250.5, 250, 330);
+    p.nDespillGray1 = p.nDespillGray2 = Field(job.nDespillGray * 100.0 / 100 + 0.5, 0, 100);
+    p.nDespillHueSkin1 = p.nDespillHueSkin2 = Field(job.nDespillSkin * 50.0 / 100 + 0.5, 0, 50);
+    p.nDespillHueBlue1 = p.nDespillHueBlue2 = Field(job.nDespillBlue * 50.0 / 100 + 0.5, 0, 50);
+    const double side = std::max(job.nW, job.nH);
+    if (job.bDeBlocking) p.nChromaBlur = Field(job.nDeBlockValue / job.dScale + 0.5, 0, RadiusBound(side, 10));
     if (job.bEdgeContract) {
-        p.nContractMask = Round(job.nContractMask + 0.5);
-        p.nContractThreshold = Round(job.nContractThreshold + 0.5);
+        p.nContractMask = Field(job.nContractMask + 0.5, 0, RadiusBound(2 * side, 10));
+        p.nContractThreshold = Field(job.nContractThreshold + 0.5, 0, 255);
     }
     p.bDeleteIrregular = job.bSmoothBG ? 1 : 0;
     if (job.bEdgeBlur) {
-        p.nMaskBlurRadius = Round(job.nMaskBlurRadius / job.dScale + 0.5);
-        p.nMaskBlurValue = Round(job.nMaskBlurValue + 0.5);
+        p.nMaskBlurRadius = Field(job.nMaskBlurRadius / job.dScale + 0.5, 0, RadiusBound(side, 100));
+        p.nMaskBlurValue = Field(job.nMaskBlurValue + 0.5, 0, 100);
     }
     return p;
 }
@@ -248,12 +264,13 @@ void MergeSourceAlpha(const std::uint8_t* src, std::uint8_t* dst, std::size_t pi
 
 void ClipAlpha(std::uint8_t* dst, std::size_t pixels, std::int32_t clipBlack, std::int32_t clipWhite) {
     if (!(clipBlack >= 0.01 || clipWhite <= 99.9)) return;
-    std::int32_t lo = static_cast<std::int32_t>(clipBlack * 255.0 / 100 + 0.5);
-    const std::int32_t hi = static_cast<std::int32_t>(clipWhite * 255.0 / 100 + 0.5);
+    // 64 bits: a stored percentage far outside 0..100 maps by the same rule.
+    std::int64_t lo = static_cast<std::int64_t>(clipBlack * 255.0 / 100 + 0.5);
+    const std::int64_t hi = static_cast<std::int64_t>(clipWhite * 255.0 / 100 + 0.5);
     if (lo == hi) ++lo;
     const float scale = 255.0f / static_cast<float>(hi - lo);
     for (std::size_t i = 3; i < pixels * 4; i += 4) {
-        const std::int32_t a = dst[i];
+        const std::int64_t a = dst[i];
         std::int32_t v;
         if (a <= lo)
             v = 0;

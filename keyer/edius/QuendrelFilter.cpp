@@ -2,7 +2,6 @@
 
 #include "QuendrelRender.h"
 
-#include <algorithm>
 #include <cstring>
 
 CVideoFilterSampleModule& QuendrelModule() {
@@ -21,8 +20,8 @@ const WCHAR* QuendrelTraits::LoadStringResource(std::uint32_t id) {
 }
 
 void QuendrelTraits::Render(const Param& param, ICtsVideoFrame* source, ICtsVideoFrame* destination,
-                            const CtsRect& rect, CMortavineRenderContext& context) {
-    RenderQuendrelFrame(KeyerDispatcher::Instance(), param, source, destination, rect, context);
+                            const CtsRect& rect, CMortavineRenderContext& context, std::atomic<bool>& refusalShown) {
+    RenderQuendrelFrame(KeyerDispatcher::Instance(), param, source, destination, rect, context, refusalShown);
 }
 
 void SetQuendrelDefaults(CVideoFilterParameter& p) {
@@ -32,29 +31,4 @@ void SetQuendrelDefaults(CVideoFilterParameter& p) {
     static_assert(sizeof kQuendrelDefaults == sizeof(CVideoFilterParameter) - offsetof(CVideoFilterParameter, bSmoothBG));
     std::memcpy(reinterpret_cast<unsigned char*>(&p) + offsetof(CVideoFilterParameter, bSmoothBG), kQuendrelDefaults,
                 sizeof kQuendrelDefaults);
-}
-
-void ClampQuendrel(CVideoFilterParameter& p) {
-    auto flag = [](std::int32_t& v) { v = v != 0 ? 1 : 0; };
-    auto range = [](std::int32_t& v, std::int32_t lo, std::int32_t hi) { v = std::clamp(v, lo, hi); };
-    range(p.nView, 0, 2);
-    flag(p.bSmoothBG);
-    range(p.nShadow, 0, 100);
-    range(p.nClipBlack, 0, 100);
-    range(p.nClipWhite, 0, 100);
-    flag(p.bDeBlocking);
-    range(p.nDeBlockValue, 1, 10);
-    flag(p.bEdgeContract);
-    range(p.nContractMask, 1, 10);
-    range(p.nContractThreshold, 0, 50);
-    flag(p.bEdgeBlur);
-    range(p.nMaskBlurRadius, 1, 100);
-    range(p.nMaskBlurValue, 0, 100);
-    range(p.nHueSkin, -50, 50);
-    range(p.nHueBlue, -50, 50);
-    range(p.nDespillGray, 0, 100);
-    range(p.nDespillSkin, 0, 100);
-    range(p.nDespillBlue, 0, 100);
-    range(p.nScreenGain, 0, 100);
-    flag(p.bGpuOn);
 }

@@ -23,9 +23,8 @@ struct QuendrelTraits {
     static CComModule& Module() { return QuendrelModule(); }
     static void OnConstruct() { KeyerDispatcher::Instance().Init(); }
     static void SetDefaults(Param& p) { SetQuendrelDefaults(p); }
-    static void Clamp(Param& p) { ClampQuendrel(p); }
     static void Render(const Param& param, ICtsVideoFrame* source, ICtsVideoFrame* destination, const CtsRect& rect,
-                       CMortavineRenderContext& context);
+                       CMortavineRenderContext& context, std::atomic<bool>& refusalShown);
 };
 
 using CQuendrelVideoFilter = CVideoFilterT<QuendrelTraits>;

@@ -1,5 +1,6 @@
 // The keyer filter's parameter record, stored by the host as the clip's blob:
-// 88 bytes, little-endian.
+// 88 bytes, little-endian. It is kept as stored: the ranges below are the
+// dialog's, and the render deals with a stored value outside them.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,7 @@ struct CVideoFilterParameter {
     std::uint32_t nVersion;        // 0x00010000
     std::int32_t nView;            // 0 Result, 1 Matte, 2 Source
     std::uint8_t nKeyR, nKeyG, nKeyB;
-    std::uint8_t reserved;         // saved as 0
+    std::uint8_t reserved;         // 0 in the defaults; kept as stored
     std::int32_t bSmoothBG;        // background-plate key
     std::int32_t nShadow;          // 0..100
     std::int32_t nClipBlack;       // percent, 0..100
@@ -49,5 +50,3 @@ inline constexpr std::int32_t kQuendrelDefaults[19] = {1, 100, 0, 100, 0, 1, 0, 
 
 // nView 0, key colour black, the reserved byte 0, then the defaults table.
 void SetQuendrelDefaults(CVideoFilterParameter& p);
-// Each setting into the range of its dialog row; a switch that is on becomes 1.
-void ClampQuendrel(CVideoFilterParameter& p);

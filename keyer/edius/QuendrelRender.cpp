@@ -37,7 +37,8 @@ KeyerJob MakeJob(const CVideoFilterParameter& p, const std::uint8_t* src, std::u
 }
 
 void RenderQuendrelFrame(KeyerDispatcher& dispatcher, const CVideoFilterParameter& param, ICtsVideoFrame* source,
-                         ICtsVideoFrame* destination, const CtsRect& rect, CMortavineRenderContext& context) {
+                         ICtsVideoFrame* destination, const CtsRect& rect, CMortavineRenderContext& context,
+                         std::atomic<bool>& refusalShown) {
     if (param.nView == 2) {
         CComPtr<ICtsPixCopy> pixCopy = context.PixCopy();
         if (!pixCopy)
@@ -46,10 +47,12 @@ void RenderQuendrelFrame(KeyerDispatcher& dispatcher, const CVideoFilterParamete
             ShowPluginError(u"Failed to Copy.");
         return;
     }
-    // The conversions read and write 8-bit samples: a deeper frame is refused, not misread.
+    // The conversions read and write 8-bit samples: a deeper frame is refused, not
+    // misread. Every such frame is refused; the box comes once per instance, not
+    // on every frame of a 10-bit timeline.
     const std::int32_t bits = source->GetBitsPerPixel();
     if ((bits & ~7) != 16 || (destination->GetBitsPerPixel() & ~7) != 16) {
-        ShowPluginError(u"QUENDREL keys 8-bit frames only.");
+        if (!refusalShown.exchange(true)) ShowPluginError(u"QUENDREL keys 8-bit frames only.");
         return;
     }
     const PairRect r = RoundToPairs(rect);

@@ -5,8 +5,13 @@
 #include "KeyerDispatcher.h"
 #include "QuendrelParameter.h"
 
+#include <atomic>
+
+// A frame of another depth is refused; `refusalShown` (the instance's) makes its
+// error box come once.
 void RenderQuendrelFrame(KeyerDispatcher& dispatcher, const CVideoFilterParameter& param, ICtsVideoFrame* source,
-                         ICtsVideoFrame* destination, const CtsRect& rect, CMortavineRenderContext& context);
+                         ICtsVideoFrame* destination, const CtsRect& rect, CMortavineRenderContext& context,
+                         std::atomic<bool>& refusalShown);
 
 // The request for one frame from the record.
 KeyerJob MakeJob(const CVideoFilterParameter& param, const std::uint8_t* src, std::uint8_t* dst, std::int32_t w,

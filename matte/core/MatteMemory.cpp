@@ -1,6 +1,7 @@
 #include "MatteMemory.h"
 
-#include <cstdlib>
+#include "win_system.h"
+
 #include <new>
 #include <stdexcept>
 
@@ -9,7 +10,7 @@ CMortavineMemBYTE::~CMortavineMemBYTE() {
     if (pAllocator)
         pAllocator->Free(pMem, hMem);
     else
-        std::free(pMem);
+        HeapFree(GetProcessHeap(), 0, pMem);
 }
 
 void* CMortavineMemBYTE::AllocBytes(uint32_t bytes) {
@@ -20,7 +21,7 @@ void* CMortavineMemBYTE::AllocBytes(uint32_t bytes) {
         pMem = p;
         hMem = handle;
     } else {
-        pMem = std::malloc(bytes ? bytes : 1);
+        pMem = HeapAlloc(GetProcessHeap(), 0, bytes);
         if (!pMem) throw std::bad_alloc();
     }
     nSize = bytes;

@@ -2,7 +2,6 @@
 
 #include "MortavineRender.h"
 
-#include <algorithm>
 
 CVideoFilterSampleModule& MortavineModule() {
     static CVideoFilterSampleModule module;
@@ -20,7 +19,7 @@ const WCHAR* MortavineTraits::LoadStringResource(std::uint32_t id) {
 }
 
 void MortavineTraits::Render(const Param& param, ICtsVideoFrame* source, ICtsVideoFrame* destination,
-                             const CtsRect& rect, CMortavineRenderContext& context) {
+                             const CtsRect& rect, CMortavineRenderContext& context, std::atomic<bool>&) {
     RenderMortavineFrame(param, source, destination, rect, context);
 }
 
@@ -34,14 +33,4 @@ void SetMortavineDefaults(CVideoFilterParameter& p) {
     p.nExpandMask = 50;
     p.nFGObjectCount = 1;
     p.nBlockSize = 16;
-}
-
-void ClampMortavine(CVideoFilterParameter& p) {
-    p.nView = std::clamp(p.nView, 0, 2);
-    p.nMatting = std::clamp(p.nMatting, 0, 1);
-    p.nScreenArea = std::clamp(p.nScreenArea, 0, 100);
-    p.nKeyingThreshold = std::clamp(p.nKeyingThreshold, 0, 255);
-    p.nExpandMask = std::clamp(p.nExpandMask, 0, 200);
-    p.nFGObjectCount = std::clamp(p.nFGObjectCount, 1, 10);
-    p.nBlockSize = std::clamp(p.nBlockSize, 1, 64);
 }

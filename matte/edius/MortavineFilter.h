@@ -23,9 +23,8 @@ struct MortavineTraits {
     static CComModule& Module() { return MortavineModule(); }
     static void OnConstruct() {}
     static void SetDefaults(Param& p) { SetMortavineDefaults(p); }
-    static void Clamp(Param& p) { ClampMortavine(p); }
     static void Render(const Param& param, ICtsVideoFrame* source, ICtsVideoFrame* destination, const CtsRect& rect,
-                       CMortavineRenderContext& context);
+                       CMortavineRenderContext& context, std::atomic<bool>& refusalShown);
 };
 
 using CMortavineVideoFilter = CVideoFilterT<MortavineTraits>;

@@ -1,5 +1,6 @@
 // The parameter record of the alpha-matte filter, stored by the host as the clip's
-// blob: 36 bytes, little-endian.
+// blob: 36 bytes, little-endian. It is kept as stored: the ranges below are
+// the dialog's, and the render deals with a stored value outside them.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,7 @@ struct CVideoFilterParameter {
     std::int32_t nView;              // 0 Result, 1 Matte, 2 Source
     std::int32_t nMatting;           // 0 from RGB (key colour), 1 from Alpha
     std::uint8_t nKeyR, nKeyG, nKeyB;
-    std::uint8_t reserved;           // no meaning; saved as 0
+    std::uint8_t reserved;           // no meaning; kept as stored
     std::int32_t nScreenArea;        // percent, 0..100
     std::int32_t nKeyingThreshold;   // 0..255
     std::int32_t nExpandMask;        // pixels, 0..200
@@ -29,5 +30,3 @@ inline constexpr std::uint32_t kMortavineVersion = 0x00010014;
 
 // Every field after nVersion to its default, the reserved byte 0.
 void SetMortavineDefaults(CVideoFilterParameter& p);
-// Each setting into the range its dialog row allows.
-void ClampMortavine(CVideoFilterParameter& p);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 
@@ -199,6 +200,28 @@ struct Sid {
     std::vector<DWORD> subAuthorities;
 };
 }  // namespace
+
+HANDLE GetProcessHeap() {
+    static int heap;
+    return &heap;
+}
+
+void* HeapAlloc(HANDLE heap, DWORD, std::size_t bytes) {
+    if (heap != GetProcessHeap()) return nullptr;
+    {
+        // Plug-ins allocate from several render threads at once.
+        static std::mutex faults;
+        std::lock_guard<std::mutex> lock(faults);
+        if (CheckFault(Call::HeapAlloc, std::to_string(bytes))) return nullptr;
+    }
+    return std::malloc(bytes ? bytes : 1);
+}
+
+BOOL HeapFree(HANDLE heap, DWORD, void* memory) {
+    if (heap != GetProcessHeap()) return FALSE;
+    std::free(memory);
+    return TRUE;
+}
 
 BOOL AllocateAndInitializeSid(const SID_IDENTIFIER_AUTHORITY* authority, BYTE count, DWORD s0, DWORD s1, DWORD s2,
                               DWORD s3, DWORD s4, DWORD s5, DWORD s6, DWORD s7, PSID* sid) {

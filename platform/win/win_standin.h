@@ -70,6 +70,7 @@ enum class Call {
     FindFirstFile, CopyFile, DeleteFile, GetFileAttributes, SetFileAttributes, CreateDirectory,
     GetModuleFileName, GetWindowsDirectory, AllocateSid, CheckTokenMembership, MessageBox,
     CreateWindow,  // subject: the window class ("#32770" for a dialog)
+    HeapAlloc,     // subject: the byte count in decimal
 };
 struct Fault {
     Call call;

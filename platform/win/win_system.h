@@ -4,9 +4,16 @@
 
 #include "win_types.h"
 
+#include <cstddef>
+
 // The program's own path and the Windows folder, as the stand-in's settings hold them.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
+
+// The process heap: HeapAlloc gives null when the heap has no memory (or a fault says so).
+HANDLE GetProcessHeap();
+void* HeapAlloc(HANDLE heap, DWORD flags, std::size_t bytes);
+BOOL HeapFree(HANDLE heap, DWORD flags, void* memory);
 
 // Security identifiers and token membership.
 struct SID_IDENTIFIER_AUTHORITY {

@@ -35,20 +35,25 @@ protected:
         return instance;
     }
 
-    // A stored blob (or none) and the record the instance made from it saves.
+    // A stored blob (or none, or a buffer without data), the result of
+    // CreateFilterInstance and the record the instance made from it saves.
     struct BlobCase {
         const char* name;
-        bool nullBlob;
+        enum Kind { Bytes, None, NoData } kind;
         std::vector<std::uint8_t> bytes;
+        HRESULT result;
         Record expected;
     };
-    // Every blob gives a working instance, however unreadable the blob.
+    // Every blob gives a working instance, however unreadable the blob; the
+    // fixture's end checks that each was given back.
     void ExpectBlobsLoadAs(const std::vector<BlobCase>& cases) {
         for (const BlobCase& c : cases) {
-            HostParameterBuffer* blob = c.nullBlob ? nullptr : MakeBlob(host, c.bytes);
+            HostParameterBuffer* blob = c.kind == BlobCase::None     ? nullptr
+                                        : c.kind == BlobCase::NoData ? HostParameterBuffer::CreateEmpty(&host)
+                                                                     : MakeBlob(host, c.bytes);
             FilterInstance instance(host, blob);
             if (blob) blob->Release();
-            EXPECT_EQ(instance.Result(), S_OK) << c.name;
+            EXPECT_EQ(instance.Result(), c.result) << c.name;
             ASSERT_TRUE(instance) << c.name;
             EXPECT_EQ(instance.Save(), BytesOf(c.expected)) << c.name;
         }

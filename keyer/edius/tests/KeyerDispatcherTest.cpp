@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <thread>
 #include <vector>
 
@@ -131,6 +132,52 @@ TEST(KeyerDispatcherBlock, SettingsMapOntoTheKeyBlock) {
     EXPECT_EQ(KeyerDispatcher::FillBlock(j).nHueBlue1, 290);
 }
 
+// A stored setting outside its dialog range: the conversion's value, brought to
+// the nearest the key takes (a hue 120..170 and 250..330, a range 0..30, a
+// despill hue 0..50, the rest 0..100, a threshold 0..255); a size beyond the
+// frame to its larger side (radii) or twice that (passes), never below the
+// dialog's maximum.
+TEST(KeyerDispatcherBlock, SettingsOutOfRangeGiveTheNearestValueTheKeyTakes) {
+    using F = std::uint16_t COMPOSE_GREEN_Param::*;
+    struct Case {
+        const char* name;
+        int w, h;
+        void (*set)(KeyerJob&);
+        F field;
+        int expected;
+    };
+    const Case cases[] = {
+        {"Screen Gain 101: 30.8", 1920, 1080, [](KeyerJob& j) { j.nScreenGain = 101; }, &COMPOSE_GREEN_Param::nBGRange1, 30},
+        {"Screen Gain 102: 31.1", 1920, 1080, [](KeyerJob& j) { j.nScreenGain = 102; }, &COMPOSE_GREEN_Param::nBGRange2, 30},
+        {"Screen Gain -10: -2.5", 1920, 1080, [](KeyerJob& j) { j.nScreenGain = -10; }, &COMPOSE_GREEN_Param::nBGRange1, 0},
+        {"Shadow 101", 1920, 1080, [](KeyerJob& j) { j.nShadow = 101; }, &COMPOSE_GREEN_Param::nShadow1, 100},
+        {"Shadow -2: -1.5", 1920, 1080, [](KeyerJob& j) { j.nShadow = -2; }, &COMPOSE_GREEN_Param::nShadow2, 0},
+        {"skin hue 51: 171", 1920, 1080, [](KeyerJob& j) { j.nHueSkin = 51; }, &COMPOSE_GREEN_Param::nHueSkin1, 170},
+        {"skin hue at the int limit", 1920, 1080, [](KeyerJob& j) { j.nHueSkin = INT32_MAX; }, &COMPOSE_GREEN_Param::nHueSkin2, 170},
+        {"blue hue 51: 331.3", 1920, 1080, [](KeyerJob& j) { j.nHueBlue = 51; }, &COMPOSE_GREEN_Param::nHueBlue1, 330},
+        {"blue hue -52: 248.9", 1920, 1080, [](KeyerJob& j) { j.nHueBlue = -52; }, &COMPOSE_GREEN_Param::nHueBlue2, 250},
+        {"despill grey 150", 1920, 1080, [](KeyerJob& j) { j.nDespillGray = 150; }, &COMPOSE_GREEN_Param::nDespillGray1, 100},
+        {"despill skin 101: 51", 1920, 1080, [](KeyerJob& j) { j.nDespillSkin = 101; }, &COMPOSE_GREEN_Param::nDespillHueSkin1, 50},
+        {"despill blue -5: -2", 1920, 1080, [](KeyerJob& j) { j.nDespillBlue = -5; }, &COMPOSE_GREEN_Param::nDespillHueBlue2, 0},
+        {"DeBlock Value 70000", 1920, 1080, [](KeyerJob& j) { j.bDeBlocking = true, j.nDeBlockValue = 70000; }, &COMPOSE_GREEN_Param::nChromaBlur, 1920},
+        {"DeBlock Value -5: -4", 1920, 1080, [](KeyerJob& j) { j.bDeBlocking = true, j.nDeBlockValue = -5; }, &COMPOSE_GREEN_Param::nChromaBlur, 0},
+        {"DeBlock Value 11, small frame", 4, 2, [](KeyerJob& j) { j.bDeBlocking = true, j.nDeBlockValue = 11; }, &COMPOSE_GREEN_Param::nChromaBlur, 10},
+        {"Contract Mask 100000", 1920, 1080, [](KeyerJob& j) { j.bEdgeContract = true, j.nContractMask = 100000; }, &COMPOSE_GREEN_Param::nContractMask, 3840},
+        {"Contract Mask 1000, small frame", 4, 2, [](KeyerJob& j) { j.bEdgeContract = true, j.nContractMask = 1000; }, &COMPOSE_GREEN_Param::nContractMask, 10},
+        {"Contract Threshold 300", 1920, 1080, [](KeyerJob& j) { j.bEdgeContract = true, j.nContractThreshold = 300; }, &COMPOSE_GREEN_Param::nContractThreshold, 255},
+        {"Contract Threshold -4: -3.5", 1920, 1080, [](KeyerJob& j) { j.bEdgeContract = true, j.nContractThreshold = -4; }, &COMPOSE_GREEN_Param::nContractThreshold, 0},
+        {"Mask Blur Radius 70000", 1920, 1080, [](KeyerJob& j) { j.bEdgeBlur = true, j.nMaskBlurRadius = 70000; }, &COMPOSE_GREEN_Param::nMaskBlurRadius, 1920},
+        {"Mask Blur Radius 150, small frame", 4, 2, [](KeyerJob& j) { j.bEdgeBlur = true, j.nMaskBlurRadius = 150; }, &COMPOSE_GREEN_Param::nMaskBlurRadius, 100},
+        {"Mask Blur Value 101", 1920, 1080, [](KeyerJob& j) { j.bEdgeBlur = true, j.nMaskBlurValue = 101; }, &COMPOSE_GREEN_Param::nMaskBlurValue, 100},
+    };
+    std::vector<std::uint8_t> none;
+    for (const Case& c : cases) {
+        KeyerJob j = Job(none, none, c.w, c.h);
+        c.set(j);
+        EXPECT_EQ(KeyerDispatcher::FillBlock(j).*c.field, c.expected) << c.name;
+    }
+}
+
 TEST(KeyerDispatcherFinish, SourceAlphaMergeClipAndMatte) {
     // The source alpha: 0 restores the source pixel, else the smaller alpha.
     const std::vector<std::uint8_t> src = {1, 2, 3, 0, 4, 5, 6, 90, 7, 8, 9, 255};
@@ -148,6 +195,10 @@ TEST(KeyerDispatcherFinish, SourceAlphaMergeClipAndMatte) {
         {20, 80, {51, 52, 100, 203, 204}, {0, 1, 81, 253, 255}},      // 51..204 spread over 0..255
         {90, 10, {0, 229, 230, 231, 255}, {0, 0, 0, 255, 255}},       // black above white: up to lo 0, the rest 255
         {1, 100, {2, 3, 4, 254}, {0, 0, 1, 253}},                     // one percent is enough to clip
+        // Stored percentages far out of range, by the same rule: lo far above every alpha,
+        // hi far below every alpha.
+        {INT32_MAX, 100, {0, 128, 255}, {0, 0, 0}},
+        {0, INT32_MIN, {0, 1, 255}, {0, 255, 255}},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> px;

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 
 
@@ -186,29 +188,80 @@ TEST_F(QuendrelHost, RegistersItsInformationThroughTheFirstRegistrar) {
 }
 
 TEST_F(QuendrelHost, BlobsLoadAsTheirRecordOrTheDefaults) {
-    Record stored{kVersion, 1, 10, 20, 30, 0, 0, 80, 10, 90, 1, 3, 1, 4, 20, 1, 9, 60, -10, 25, 30, 40, 50, 70, 0};
+    // The reserved byte and every other byte as stored.
+    Record stored{kVersion, 1, 10, 20, 30, 0xA5, 0, 80, 10, 90, 1, 3, 1, 4, 20, 1, 9, 60, -10, 25, 30, 40, 50, 70, 0};
     std::vector<std::uint8_t> longer = BytesOf(stored);
     longer.resize(longer.size() + 2, 0xEE);
-    // Every value outside its range: the view, switches that are on with odd values, and
-    // values that would not fit the key block (a blur radius of 70000 wraps in 16 bits).
-    Record wild{kVersion, -1, 1, 2, 3, 0, 7, 101, -5, 300, -1, 0, 2, 99, 51, 5, 70000, 101, -51, 51, -1, 101, 200, 100000, 2};
-    Record clamped{kVersion, 0, 1, 2, 3, 0, 1, 100, 0, 100, 1, 1, 1, 10, 50, 1, 100, 100, -50, 50, 0, 100, 100, 100, 1};
+    // Every value outside its dialog range: kept as stored, and saved back so.
+    Record wild{kVersion, 5, 1, 2, 3, 0x5A, 7, 101, -5, 300, -1, 0, 2, 99, 51, 5, 70000, 101, -51, 51, -1, 101, 200, 100000, 2};
+    using C = BlobCase;
     ExpectBlobsLoadAs({
-        {"no blob", true, {}, kDefaults},
-        {"0 bytes", false, {}, kDefaults},
-        {"3 bytes", false, BlobWithVersion(kVersion, 3), kDefaults},
-        {"4 bytes", false, BlobWithVersion(kVersion, 4), kDefaults},
-        {"87 bytes", false, BlobWithVersion(kVersion, 87), kDefaults},
-        {"88 bytes", false, BytesOf(stored), stored},
-        {"90 bytes", false, longer, stored},
-        {"an alpha-matte blob", false, BlobWithVersion(0x00010014, 36), kDefaults},
-        {"another version", false, BlobWithVersion(0x00010001, 88), kDefaults},
-        {"values out of range", false, BytesOf(wild), clamped},
+        {"no blob", C::None, {}, S_OK, kDefaults},
+        {"a buffer without data", C::NoData, {}, E_OUTOFMEMORY, kDefaults},
+        {"0 bytes", C::Bytes, {}, E_OUTOFMEMORY, kDefaults},
+        {"3 bytes", C::Bytes, BlobWithVersion(kVersion, 3), E_OUTOFMEMORY, kDefaults},
+        {"4 bytes", C::Bytes, BlobWithVersion(kVersion, 4), S_OK, kDefaults},
+        {"87 bytes", C::Bytes, BlobWithVersion(kVersion, 87), S_OK, kDefaults},
+        {"88 bytes", C::Bytes, BytesOf(stored), S_OK, stored},
+        {"90 bytes", C::Bytes, longer, S_OK, stored},
+        {"an alpha-matte blob", C::Bytes, BlobWithVersion(0x00010014, 36), S_OK, kDefaults},
+        {"another version", C::Bytes, BlobWithVersion(0x00010001, 88), S_OK, kDefaults},
+        {"values out of range", C::Bytes, BytesOf(wild), S_OK, wild},
     });
-    Record reserved = stored;
-    reserved.reserved = 0xA5;
-    FilterInstance instance = Instance(reserved);
-    EXPECT_EQ(instance.Save(), BytesOf(stored)) << "the reserved byte is saved as 0";
+}
+
+// A stored setting outside its dialog range keys as the nearest value the key
+// takes: the frame equals the one keyed with that value, with no error box, and
+// the instance saves the setting back as it was stored.
+TEST_F(QuendrelHost, StoredValuesOutOfRangeKeyAsTheNearestValueTheKeyTakes) {
+    Record base = kDefaults;
+    base.r = 45;
+    base.g = 190;
+    base.b = 75;
+    base.smoothBG = 0;
+    struct Case {
+        const char* name;
+        void (*stored)(Record&);
+        void (*keysAs)(Record&);
+    };
+    const Case cases[] = {
+        {"View 5 is Result", [](Record& r) { r.nView = 5; }, [](Record& r) { r.nView = 0; }},
+        {"View -1 is Result", [](Record& r) { r.nView = -1; }, [](Record& r) { r.nView = 0; }},
+        {"switches on with 7", [](Record& r) { r.smoothBG = 7, r.edgeBlur = -2; }, [](Record& r) { r.smoothBG = 1, r.edgeBlur = 1; }},
+        {"Shadow 150", [](Record& r) { r.shadow = 150; }, [](Record& r) { r.shadow = 100; }},
+        {"Shadow -7", [](Record& r) { r.shadow = -7; }, [](Record& r) { r.shadow = 0; }},
+        {"hues far out", [](Record& r) { r.hueSkin = INT32_MAX, r.hueBlue = INT32_MIN; }, [](Record& r) { r.hueSkin = 50, r.hueBlue = -50; }},
+        {"despill 250, -3, 300", [](Record& r) { r.despillGray = 250, r.despillSkin = -3, r.despillBlue = 300; },
+         [](Record& r) { r.despillGray = 100, r.despillSkin = 0, r.despillBlue = 100; }},
+        {"Screen Gain 1000", [](Record& r) { r.screenGain = 1000; }, [](Record& r) { r.screenGain = 100; }},
+        {"Clip Black at the int limit", [](Record& r) { r.clipBlack = INT32_MAX; }, [](Record& r) { r.clipBlack = 100; }},
+        {"Clip White at the int limit", [](Record& r) { r.clipWhite = INT32_MIN; }, [](Record& r) { r.clipWhite = -1; }},
+        {"DeBlock Value -5", [](Record& r) { r.deBlocking = 1, r.deBlockValue = -5; }, [](Record& r) { r.deBlocking = 0; }},
+        {"Contract Threshold 300", [](Record& r) { r.edgeContract = 1, r.contractThreshold = 300; },
+         [](Record& r) { r.edgeContract = 1, r.contractThreshold = 255; }},
+        {"Mask Blur Value 500, Radius -9", [](Record& r) { r.edgeBlur = 1, r.maskBlurValue = 500, r.maskBlurRadius = -9; },
+         [](Record& r) { r.edgeBlur = 1, r.maskBlurValue = 100, r.maskBlurRadius = 0; }},
+    };
+    HostVideoFrame* source = ScreenFrame();
+    for (const Case& c : cases) {
+        Record stored = base, keysAs = base;
+        c.stored(stored);
+        c.keysAs(keysAs);
+        FilterInstance wild = Instance(stored), plain = Instance(keysAs);
+        HostVideoFrame* a = HostVideoFrame::Create({W, H, 8, 6, true}, 0x33);
+        HostVideoFrame* b = HostVideoFrame::Create({W, H, 8, 6, true}, 0x33);
+        wild.Render(source, a, {0, 0, W, H});
+        plain.Render(source, b, {0, 0, W, H});
+        EXPECT_EQ(a->Bytes(), b->Bytes()) << c.name;
+        EXPECT_EQ(a->AlphaBytes(), b->AlphaBytes()) << c.name;
+        EXPECT_NE(a->AlphaBytes(), std::vector<std::uint8_t>(a->AlphaBytes().size(), 0x33)) << c.name << ": keyed";
+        EXPECT_TRUE(PluginErrorTexts().empty()) << c.name;
+        EXPECT_EQ(wild.Save(), BytesOf(stored)) << c.name;
+        a->Release();
+        b->Release();
+        qnwin::ClearMessageBoxes();
+    }
+    source->Release();
 }
 
 TEST_F(QuendrelHost, KeyedFramesEqualTheReference) {
@@ -292,14 +345,18 @@ TEST_F(QuendrelHost, RectanglesRoundInwardToPixelPairs) {
     destination->Release();
 }
 
-TEST_F(QuendrelHost, TenBitFramesAreRefusedWithAMessage) {
-    FilterInstance instance(host, nullptr);
+// Every 10-bit frame is refused and left untouched; the box comes once per instance.
+TEST_F(QuendrelHost, TenBitFramesAreRefusedWithOneMessagePerInstance) {
+    FilterInstance first(host, nullptr), second(host, nullptr);
     HostVideoFrame* source = HostVideoFrame::Create({W, H, 10, 0, true}, 0x40);
     HostVideoFrame* destination = HostVideoFrame::Create({W, H, 10, 0, true}, 0x11);
-    EXPECT_EQ(instance.Render(source, destination, {0, 0, W, H}), S_OK);
-    EXPECT_EQ(PluginErrorTexts(), std::vector<std::string>{"QUENDREL keys 8-bit frames only."});
-    EXPECT_EQ(destination->Bytes(), std::vector<std::uint8_t>(destination->Bytes().size(), 0x11));
-    EXPECT_EQ(destination->AlphaBytes(), std::vector<std::uint8_t>(destination->AlphaBytes().size(), 0x11));
+    for (FilterInstance* instance : {&first, &first, &first, &second, &second}) {
+        EXPECT_EQ(instance->Render(source, destination, {0, 0, W, H}), S_OK);
+        EXPECT_EQ(destination->Bytes(), std::vector<std::uint8_t>(destination->Bytes().size(), 0x11));
+        EXPECT_EQ(destination->AlphaBytes(), std::vector<std::uint8_t>(destination->AlphaBytes().size(), 0x11));
+    }
+    EXPECT_EQ(PluginErrorTexts(),
+              (std::vector<std::string>{"QUENDREL keys 8-bit frames only.", "QUENDREL keys 8-bit frames only."}));
     source->Release();
     destination->Release();
 }

@@ -1,9 +1,11 @@
 // The filter in-process: its settings-dialog operations, and frames rendered on
 // several threads at once.
 #include "EdiusInstance.h"
+#include "FailingNew.h"
 #include "QuendrelFilter.h"
 #include "TestFrames.h"
 #include "win_standin.h"
+#include "win_system.h"
 
 #include <gtest/gtest.h>
 
@@ -116,4 +118,53 @@ TEST_F(QuendrelInProcess, FourThreadsRenderAtOnce) {
     EXPECT_TRUE(qnwin::MessageBoxes().empty());
     source->Release();
     reference->Release();
+}
+
+// Every memory failure of a frame shows its text and leaves the destination as it
+// was: the three working images from the process heap (the render's input and
+// output, the key's own), and the CPU key's scratch memory.
+TEST_F(QuendrelInProcess, OutOfMemoryIsShownAndLeavesTheDestination) {
+    constexpr int W = 32, H = 18;
+    CVideoFilterParameter p{};
+    SetQuendrelDefaults(p);
+    p.nVersion = kQuendrelVersion;
+    p.nKeyR = 45;
+    p.nKeyG = 190;
+    p.nKeyB = 75;
+    HostParameterBuffer* blob = MakeBlob(host, BytesOf(p));
+    FilterInstance instance(host, blob);
+    blob->Release();
+    HostVideoFrame* source = HostVideoFrame::Create({W, H, 8, 0, true}, 0x60);
+    struct Case {
+        const char* name;
+        int heapAlloc;  // the n-th heap allocation of the frame fails; 0: the key's scratch memory
+        const char* text;
+    };
+    const Case cases[] = {
+        {"input image", 1, "There is not enough free memory."},
+        {"output image", 2, "There is not enough free memory."},
+        {"the key's working image", 3, "There is not enough free memory."},
+        {"the CPU key's scratch memory", 0, "QUENDREL failed. There is not enough free memory."},
+    };
+    for (const Case& c : cases) {
+        HostVideoFrame* destination = HostVideoFrame::Create({W, H, 8, 0, true}, 0x11);
+        qnwin::ClearMessageBoxes();
+        if (c.heapAlloc) qnwin::InjectFault({qnwin::Call::HeapAlloc, "", c.heapAlloc - 1, 1});
+        else failing_new::FailNth(1, W * H);  // the first array of a frame's size
+        EXPECT_EQ(instance.Render(source, destination, {0, 0, W, H}), S_OK) << c.name;
+        failing_new::Disarm();
+        qnwin::ClearFaults();
+        EXPECT_EQ(PluginErrorTexts(), std::vector<std::string>{c.text}) << c.name;
+        EXPECT_EQ(destination->Bytes(), std::vector<std::uint8_t>(destination->Bytes().size(), 0x11)) << c.name;
+        EXPECT_EQ(destination->AlphaBytes(), std::vector<std::uint8_t>(destination->AlphaBytes().size(), 0x11)) << c.name;
+        destination->Release();
+    }
+    // With the memory back, the same instance keys.
+    HostVideoFrame* destination = HostVideoFrame::Create({W, H, 8, 0, true}, 0x11);
+    qnwin::ClearMessageBoxes();
+    instance.Render(source, destination, {0, 0, W, H});
+    EXPECT_TRUE(PluginErrorTexts().empty());
+    EXPECT_NE(destination->AlphaBytes(), std::vector<std::uint8_t>(destination->AlphaBytes().size(), 0x11));
+    destination->Release();
+    source->Release();
 }

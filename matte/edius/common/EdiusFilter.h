@@ -12,15 +12,21 @@
 //   static const WCHAR* UniqueName(); static const WCHAR* LoadStringResource(std::uint32_t id);
 //   static CComModule& Module(); static void OnConstruct();
 //   static void SetDefaults(Param&);   every field after nVersion, reserved byte 0
-//   static void Clamp(Param&);         each setting into its dialog range
 //   static void Render(const Param&, ICtsVideoFrame* src, ICtsVideoFrame* dst,
-//                      const CtsRect& rect, CMortavineRenderContext& context);
+//                      const CtsRect& rect, CMortavineRenderContext& context,
+//                      std::atomic<bool>& refusalShown);
+//
+// A stored record is the user's: it is loaded and saved byte for byte, values
+// outside the dialog's ranges included; the render deals with such values where
+// it uses them. `refusalShown` lets a render report a frame it refuses once per
+// instance rather than on every frame.
 #pragma once
 #include "EdiusRenderContext.h"
 #include "afx_dialogs.h"
 #include "cts_atl.h"
 #include "cts_plugin.h"
 
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <mutex>
@@ -106,10 +112,13 @@ public:
         instance->m_bInstance = 1;
         instance->SetFactory(m_pFactory);
         instance->m_hostData = hostData;
-        // A blob that cannot be read gives the instance the default settings: the
-        // host has a working instance either way and stores a good blob on its next save.
-        if (!blob || FAILED(instance->LoadParameters(blob))) instance->SetDefaultParameters();
-        return self->QueryInterface(IID_ICtsPlugInRenderer, reinterpret_cast<void**>(out));
+        // A blob that cannot be read leaves the instance its defaults (set when it was
+        // made); the host still gets the instance, and the load's failure tells it
+        // that the clip's settings were replaced.
+        const HRESULT loaded = blob ? instance->LoadParameters(blob) : instance->SetDefaultParameters();
+        if (const HRESULT hr = self->QueryInterface(IID_ICtsPlugInRenderer, reinterpret_cast<void**>(out)); FAILED(hr))
+            return hr;
+        return loaded;
     }
 
     // ---- parameters ----
@@ -127,7 +136,6 @@ public:
         else
             Traits::SetDefaults(p);
         p.nVersion = kVersion;
-        Traits::Clamp(p);
         SetParameters(p);
         return S_OK;
     }
@@ -149,8 +157,7 @@ public:
         if (!buffer) return E_OUTOFMEMORY;
         void* bytes = buffer->AllocateData(sizeof(Param));
         if (!bytes) return E_OUTOFMEMORY;
-        Param p = Parameters();
-        p.reserved = 0;
+        const Param p = Parameters();
         std::memcpy(bytes, &p, sizeof(Param));
         *out = buffer.Detach();
         return S_OK;
@@ -216,7 +223,7 @@ public:
                         std::intptr_t, CtsLineRange range, std::intptr_t, void* context) override {
         return RenderFrameInLineRange(context, range, m_pFactory, [&](CMortavineRenderContext& ctx) {
             if (!source || !destination || !rect) return;  // nothing to render from or into
-            Traits::Render(Parameters(), source, destination, *rect, ctx);
+            Traits::Render(Parameters(), source, destination, *rect, ctx, m_refusalShown);
         });
     }
     HRESULT DestroyRenderContext(void* context) override {
@@ -260,4 +267,5 @@ private:
     mutable std::mutex m_paramLock;  // the render reads the record while the dialog applies it
     Param m_param{};
     Dialog* m_pDialog = nullptr;
+    std::atomic<bool> m_refusalShown{false};  // a refused frame has been reported
 };

@@ -65,35 +65,31 @@ TEST_F(MortavineHost, OnlyInstancesOfferRendererAndVideoFilter) {
 }
 
 TEST_F(MortavineHost, BlobsLoadAsTheirRecordOrTheDefaults) {
-    Record stored{kVersion, 1, 1, 10, 20, 30, 0, 40, 200, 7, 3, 32};
+    // The reserved byte and every other byte as stored.
+    Record stored{kVersion, 1, 1, 10, 20, 30, 0x5A, 40, 200, 7, 3, 32};
     std::vector<std::uint8_t> longer = BytesOf(stored);
     longer.push_back(0xEE);
-    Record wild{kVersion, 7, -3, 1, 2, 3, 0x5A, 101, 256, -1, 0, 65};
+    // Every value outside its dialog range: kept as stored, and saved back so.
+    Record wild{kVersion, 7, -3, 1, 2, 3, 0xFF, 101, 256, -1, 0, 65};
     std::vector<std::uint8_t> keyerBlob = BlobWithVersion(0x00010000, 88);
-
+    using C = BlobCase;
     ExpectBlobsLoadAs({
-        {"no blob", true, {}, kDefaults},
-        {"0 bytes", false, {}, kDefaults},
-        {"3 bytes", false, BlobWithVersion(kVersion, 3), kDefaults},
-        {"4 bytes", false, BlobWithVersion(kVersion, 4), kDefaults},
-        {"35 bytes", false, BlobWithVersion(kVersion, 35), kDefaults},
-        {"36 bytes", false, BytesOf(stored), stored},
-        {"37 bytes", false, longer, stored},
-        {"a keyer blob", false, keyerBlob, kDefaults},
-        {"values out of range", false, BytesOf(wild), Record{kVersion, 2, 0, 1, 2, 3, 0, 100, 255, 0, 1, 64}},
+        {"no blob", C::None, {}, S_OK, kDefaults},
+        {"a buffer without data", C::NoData, {}, E_OUTOFMEMORY, kDefaults},
+        {"0 bytes", C::Bytes, {}, E_OUTOFMEMORY, kDefaults},
+        {"3 bytes", C::Bytes, BlobWithVersion(kVersion, 3), E_OUTOFMEMORY, kDefaults},
+        {"4 bytes", C::Bytes, BlobWithVersion(kVersion, 4), S_OK, kDefaults},
+        {"35 bytes", C::Bytes, BlobWithVersion(kVersion, 35), S_OK, kDefaults},
+        {"36 bytes", C::Bytes, BytesOf(stored), S_OK, stored},
+        {"37 bytes", C::Bytes, longer, S_OK, stored},
+        {"a keyer blob", C::Bytes, keyerBlob, S_OK, kDefaults},
+        {"values out of range", C::Bytes, BytesOf(wild), S_OK, wild},
     });
-    // A buffer with no data at all.
-    HostParameterBuffer* empty = HostParameterBuffer::CreateEmpty(&host);
-    FilterInstance instance(host, empty);
-    empty->Release();
-    EXPECT_EQ(instance.Result(), S_OK);
-    EXPECT_EQ(instance.Save(), BytesOf(kDefaults));
 }
 
-TEST_F(MortavineHost, SavingWritesEveryByteAndReportsHostFailures) {
+TEST_F(MortavineHost, SavingReportsHostFailures) {
     Record stored{kVersion, 2, 0, 0xAB, 0xCD, 0xEF, 0x5A, 0, 0, 200, 10, 1};
     FilterInstance instance = Instance(stored);
-    stored.reserved = 0;  // the reserved byte has no meaning and is saved as 0
     EXPECT_EQ(instance.Save(), BytesOf(stored));
 
     HRESULT hr = S_OK;
