@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 extern "C" int StartMortavine(ICtsPlugInServiceFactory* f) { return CMortavineVideoFilter::Startup(f); }
 extern "C" int StopMortavine() { return 1; }
@@ -260,5 +262,110 @@ TEST_F(MortavineRender, TheLineRangeIsNegotiatedAndHandedBack) {
         Frames f(SheetFrame({8, true}), HostVideoFrame::Create({W, H, 8, 4, true}, 0x11));
         EXPECT_EQ(result.Render(f.src, f.dst, kWhole), S_OK);
         EXPECT_EQ(f.dst->AlphaBytes(), std::vector<std::uint8_t>(f.dst->AlphaBytes().size(), 0x11));
+    }
+}
+
+// Every memory failure of a frame shows its text and leaves the destination as
+// it was: image A, the 8-bit copy of a 10-bit frame and image B from the process
+// heap, and the matte's own memory (its working image, the first allocation
+// RenderAutoClip makes "from RGB").
+TEST_F(MortavineRender, OutOfMemoryIsShownAndLeavesTheDestination) {
+    struct Case {
+        const char* name;
+        int bits;
+        int heapAlloc;  // the n-th heap allocation of the frame fails
+        const char* text;
+    };
+    const Case cases[] = {
+        {"image A", 8, 1, "There is not enough free memory."},
+        {"image B", 8, 2, "There is not enough free memory."},
+        {"the matte's memory", 8, 3, "Mortavine failed. There is not enough free memory."},
+        {"the 8-bit copy of a 10-bit frame", 10, 2, "There is not enough free memory."},
+        {"image B of a 10-bit frame", 10, 3, "There is not enough free memory."},
+        {"the matte's memory, 10-bit", 10, 4, "Mortavine failed. There is not enough free memory."},
+    };
+    FilterInstance result = Instance(Params(0, 0));
+    for (const Case& c : cases) {
+        Frames f(SheetFrame({c.bits, true}), HostVideoFrame::Create({W, H, c.bits, 4, true}, 0x11));
+        qnwin::ClearMessageBoxes();
+        qnwin::InjectFault({qnwin::Call::HeapAlloc, "", c.heapAlloc - 1, 1});
+        EXPECT_EQ(result.Render(f.src, f.dst, kWhole), S_OK) << c.name;
+        qnwin::ClearFaults();
+        EXPECT_EQ(PluginErrorTexts(), std::vector<std::string>{c.text}) << c.name;
+        EXPECT_EQ(f.dst->Bytes(), std::vector<std::uint8_t>(f.dst->Bytes().size(), 0x11)) << c.name;
+        EXPECT_EQ(f.dst->AlphaBytes(), std::vector<std::uint8_t>(f.dst->AlphaBytes().size(), 0x11)) << c.name;
+    }
+}
+
+// The pair rule through the filter, on a frame where it decides: a matte "from
+// Alpha" in cells of one pixel clears every pixel whose alpha is at most 128
+// (keying threshold 127). The object's alpha is 255 over columns 21..42 of rows
+// 10..29, with a fringe of alpha 100 in columns 20 and 43: the matte clears the
+// fringe, and so half clears the pairs 20/21 and 42/43, whose other pixels the
+// rule then clears too (their partners' source was not transparent). What is
+// left: columns 22..41 of rows 10..29, at 255, written as 4080.
+TEST_F(MortavineRender, PairsHalfClearedByTheMatteAreClearedThroughTheFilter) {
+    CVideoFilterParameter p = Params(0, 1);
+    p.nBlockSize = 1;
+    p.nKeyingThreshold = 127;
+    p.nExpandMask = 0;
+    p.nFGObjectCount = 1;
+    p.nScreenArea = 90;
+    FilterInstance instance = Instance(p);
+    const auto alpha = [](int x, int y) -> std::uint16_t {
+        if (y < 10 || y >= 30) return 0;
+        if (x >= 21 && x <= 42) return 4096;
+        return x == 20 || x == 43 ? 100 << 4 : 0;
+    };
+    for (int bits : {8, 10}) {
+        Frames f(SheetFrame({bits, true}, alpha), HostVideoFrame::Create({W, H, bits, 4, true}, 0x11));
+        ASSERT_EQ(instance.Render(f.src, f.dst, kWhole), S_OK);
+        EXPECT_TRUE(PluginErrorTexts().empty());
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const bool kept = y >= 10 && y < 30 && x >= 22 && x <= 41;
+                ASSERT_EQ(f.dst->Alpha(y, x), kept ? 4080 : 0) << bits << "-bit " << x << "," << y;
+            }
+    }
+}
+
+// A stored setting outside its dialog range: View 7 is Result, Matting 3 is
+// "from Alpha", and sizes and counts far out of range render (by the matte's own
+// rules for them) without an error.
+TEST_F(MortavineRender, StoredValuesOutOfRangeRenderByTheirRules) {
+    struct Case {
+        const char* name;
+        void (*stored)(CVideoFilterParameter&);
+        void (*rendersAs)(CVideoFilterParameter&);
+    };
+    const Case cases[] = {
+        {"View 7 is Result", [](CVideoFilterParameter& q) { q.nView = 7; }, [](CVideoFilterParameter& q) { q.nView = 0; }},
+        {"View -2 is Result", [](CVideoFilterParameter& q) { q.nView = -2; }, [](CVideoFilterParameter& q) { q.nView = 0; }},
+        {"Matting 3 is from Alpha", [](CVideoFilterParameter& q) { q.nMatting = 3; }, [](CVideoFilterParameter& q) { q.nMatting = 1; }},
+        {"Block Size -4 is 1", [](CVideoFilterParameter& q) { q.nBlockSize = -4; }, [](CVideoFilterParameter& q) { q.nBlockSize = 1; }},
+        {"every size at the int limits",
+         [](CVideoFilterParameter& q) {
+             q.nScreenArea = INT32_MIN, q.nKeyingThreshold = INT32_MAX, q.nExpandMask = INT32_MAX,
+             q.nFGObjectCount = INT32_MIN, q.nBlockSize = INT32_MAX;
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        CVideoFilterParameter stored = Params(0, 0), plain = Params(0, 0);
+        c.stored(stored);
+        if (c.rendersAs) c.rendersAs(plain);
+        FilterInstance wild = Instance(stored), same = Instance(plain);
+        Frames a(SheetFrame({8, true}), HostVideoFrame::Create({W, H, 8, 4, true}, 0x11));
+        Frames b(SheetFrame({8, true}), HostVideoFrame::Create({W, H, 8, 4, true}, 0x11));
+        wild.Render(a.src, a.dst, kWhole);
+        same.Render(b.src, b.dst, kWhole);
+        EXPECT_TRUE(PluginErrorTexts().empty()) << c.name;
+        EXPECT_NE(a.dst->AlphaBytes(), std::vector<std::uint8_t>(a.dst->AlphaBytes().size(), 0x11)) << c.name;
+        if (c.rendersAs) {
+            EXPECT_EQ(a.dst->Bytes(), b.dst->Bytes()) << c.name;
+            EXPECT_EQ(a.dst->AlphaBytes(), b.dst->AlphaBytes()) << c.name;
+        }
+        EXPECT_EQ(wild.Save(), BytesOf(stored)) << c.name;
+        qnwin::ClearMessageBoxes();
     }
 }
