@@ -392,7 +392,8 @@ PF_Err RunMaskMaker(int32_t type, PF_InData* in, PF_OutData* out, bool& shown) {
     first.Checkin();
     const int32_t language = v.language;
     auto message = [&](int32_t id, int kind) {
-        shown = true;
+        // The notice before a range and the questions tell nothing of how the run ends.
+        if (kind == 0 && id != kStrMayTakeLong) shown = true;
         return ShowHostMessage(GetLocalizedString(id, language), kind);
     };
     const bool autoKeyframes = type == kRequestAutoKeyframes;

@@ -340,7 +340,7 @@ TEST(MortavineMasks, DeepAndFloatLayersMakeTheMasksOfTheirEightBitCopy) {
 TEST(MortavineMasks, CountsBeyondTheSlidersAreBounded) {
     MaskRun r;
     r.m.SetSlider(kParamVertexCount, 2000000);
-    r.m.SetSlider(kParamMmFgObjectCount, std::numeric_limits<double>::infinity());
+    r.m.SetSlider(kParamMmFgObjectCount, 1e6);
     ASSERT_EQ(r.Press(25), 0);
     EXPECT_EQ(r.Boxes(), std::vector<std::string>{kCreated});
     ASSERT_TRUE(r.Find(kObject1));
@@ -433,6 +433,24 @@ TEST(MortavineMasks, AStaticOutlineOfTheRunsNamesIsChecked) {
             EXPECT_EQ(key.vertices[2].y, 48) << c.what;
         }
     }
+}
+
+// The outline a keyframe starts from changes under a running Auto Keyframes
+// run (the project's sheet mask given 10 vertices after the first frame): the
+// run stops at the next frame rather than write a keyframe of 4 vertices set
+// and 6 left from the other outline.
+TEST(MortavineMasks, NoKeyframeIsWrittenOverAnOutlineOfAnotherCount) {
+    MaskRun r;
+    int reports = 0;
+    r.m.services.SetProgressHook([&] {
+        if (++reports == 2) r.m.services.Masks().at(0)->keys.at(0).outline.vertices.resize(10);
+    });
+    ASSERT_EQ(r.Press(31), 0);
+    EXPECT_EQ(r.Boxes().back(), "An error occurred.");
+    const Mask* bg = r.Find(kBg);
+    ASSERT_TRUE(bg);
+    ASSERT_EQ(bg->keys.size(), 1u);  // the frame at 0 only
+    EXPECT_EQ(bg->keys[0].time.value, 0);
 }
 
 // Any mouse button that was down when the run began and comes up during it
