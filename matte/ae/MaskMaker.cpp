@@ -9,6 +9,7 @@
 #include "win_api.h"
 #include "win_input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -86,12 +87,14 @@ public:
     PF_InData* pInData;
 };
 
-// A time moved to the nearest frame (halves up), inside the layer.
+// A time moved to the nearest frame (halves up), inside the layer: never past
+// its last frame (the last whole step before its end), never below 0.
 A_long RoundTimeToFrame(A_long t, const PF_InData* in) {
     const int64_t step = in->time_step;
     int64_t r = step * (t / step);
     if (static_cast<double>(t % step) >= static_cast<double>(step) * 0.5) r += step;
-    if (r >= in->total_time) r -= step;
+    const int64_t last = in->total_time > 0 ? step * ((int64_t{in->total_time} - 1) / step) : 0;
+    r = std::min(r, last);
     return r <= 0 ? 0 : static_cast<A_long>(r);
 }
 
@@ -203,7 +206,9 @@ public:
         if (err) Throw(err);
     }
 
-    // Whether the mask `name` exists and every outline keyframe of it has `expected` segments.
+    // Whether the mask `name` exists and each of its outlines is closed with
+    // `expected` vertices: every keyframe's, or the static one of a mask
+    // without keyframes, which the run's keyframes would start from.
     void CheckMaskVertexCount(bool& found, bool& same, A_long expected, const char* name) {
         found = same = false;
         CheckName(name);
@@ -216,16 +221,12 @@ public:
         err = streams_->AEGP_GetNewMaskStream(id_, mask, AEGP_MaskStream_OUTLINE, &stream);
         A_long count = 0;
         if (!err) err = keys_->AEGP_GetStreamNumKFs(stream, &count);
-        for (A_long k = 0; k < count && same && !err; ++k) {
-            A_Time kt{};
-            AEGP_StreamValue2 value{};
-            err = keys_->AEGP_GetKeyframeTime(stream, k, AEGP_LTimeMode_LayerTime, &kt);
-            if (!err) err = streams_->AEGP_GetNewStreamValue(id_, stream, AEGP_LTimeMode_LayerTime, &kt, 1, &value);
-            if (err) break;
-            A_long segments = 0;
-            err = outlines_->AEGP_GetMaskOutlineNumSegments(value.val.mask, &segments);
-            if (!err && segments != expected) same = false;
-            Keep(err, streams_->AEGP_DisposeStreamValue(&value));
+        for (A_long k = 0; k < std::max<A_long>(count, 1) && same && !err; ++k) {
+            A_Time t = LayerTime(in_->current_time);  // without keyframes every time shows the static outline
+            if (count > 0) err = keys_->AEGP_GetKeyframeTime(stream, k, AEGP_LTimeMode_LayerTime, &t);
+            A_long segments = 0, vertices = 0;
+            if (!err) err = OutlineAt(stream, t, segments, vertices);
+            if (!err) same = segments == expected && vertices == expected;
         }
         if (stream) Keep(err, streams_->AEGP_DisposeStream(stream));
         Keep(err, masks_->AEGP_DisposeMask(mask));
@@ -268,8 +269,27 @@ private:
         return 0;
     }
 
+    // The segments of the outline the stream shows at `t` and its vertices
+    // (the segments of the outline closed: an open outline has one fewer).
+    A_Err OutlineAt(AEGP_StreamRefH stream, const A_Time& t, A_long& segments, A_long& vertices) {
+        AEGP_StreamValue2 value{};
+        A_Err err = streams_->AEGP_GetNewStreamValue(id_, stream, AEGP_LTimeMode_LayerTime, &t, 1, &value);
+        if (err) return err;
+        err = outlines_->AEGP_GetMaskOutlineNumSegments(value.val.mask, &segments);
+        if (!err) err = outlines_->AEGP_SetMaskOutlineOpen(value.val.mask, 0);  // a copy: the mask keeps its own
+        if (!err) err = outlines_->AEGP_GetMaskOutlineNumSegments(value.val.mask, &vertices);
+        Keep(err, streams_->AEGP_DisposeStreamValue(&value));
+        return err;
+    }
+
     // The keyframe at `time` with the points, back in full-resolution layer pixels.
+    // The keyframe starts from the outline the mask shows at `time` and only its
+    // vertices move, so an outline of another vertex count is refused before
+    // any keyframe is made: it would keep vertices of the old outline or lack some.
     A_Err WriteKeyframe(AEGP_StreamRefH stream, const A_Time& time, const Contour& points) {
+        A_long segments = 0, vertices = 0;
+        if (A_Err err = OutlineAt(stream, time, segments, vertices)) return err;
+        if (vertices != static_cast<A_long>(points.size())) return PF_Err_INTERNAL_STRUCT_DAMAGED;
         AEGP_KeyframeIndex index = 0;
         if (A_Err err = keys_->AEGP_InsertKeyframe(stream, AEGP_LTimeMode_LayerTime, &time, &index)) return err;
         AEGP_StreamValue2 value{};
@@ -372,7 +392,8 @@ PF_Err RunMaskMaker(int32_t type, PF_InData* in, PF_OutData* out, bool& shown) {
     first.Checkin();
     const int32_t language = v.language;
     auto message = [&](int32_t id, int kind) {
-        shown = true;
+        // The notice before a range and the questions tell nothing of how the run ends.
+        if (kind == 0 && id != kStrMayTakeLong) shown = true;
         return ShowHostMessage(GetLocalizedString(id, language), kind);
     };
     const bool autoKeyframes = type == kRequestAutoKeyframes;

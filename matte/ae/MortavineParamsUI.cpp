@@ -54,6 +54,7 @@ public:
         f.display_flags = percent ? kDisplayPercent : 0;
         Add(d);
     }
+    void Slider(int32_t name, const SliderRange& r, A_long flags) { Slider(name, r.min, r.max, r.dflt, flags); }
     void GroupStart(int32_t name) {
         PF_ParamDef d = Named(PF_Param_GROUP_START, name, 0);
         Add(d);
@@ -116,7 +117,7 @@ PF_Err ParamsSetup(PF_InData* in, PF_OutData* out) {
     p.Slider(21, 0, 100, 90, kSupervise | kCollapseTwirly, true);                   // 7 Screen Area
     p.Slider(20, 0, 255, 127, kSupervise | kCollapseTwirly);                        // 8 Keying Threshold
     p.Slider(23, 0, 200, 50, kSupervise | kCollapseTwirly);                         // 9 Expand Mask
-    p.Slider(22, 1, 10, 1, kSupervise | kCollapseTwirly);                           // 10 FG Object Count
+    p.Slider(22, kFgObjectCountRange, kSupervise | kCollapseTwirly);                // 10 FG Object Count
     p.Slider(19, 1, 64, 16, kSupervise | kCollapseTwirly);                          // 11 Block Size
     p.GroupEnd();                                                                   // 12
     p.GroupStart(24);                                                               // 13 Mask Maker
@@ -126,10 +127,10 @@ PF_Err ParamsSetup(PF_InData* in, PF_OutData* out) {
     p.Slider(21, 0, 100, 90, fixedSlider, true);                                    // 16 Screen Area
     p.Slider(20, 0, 255, 127, fixedSlider);                                         // 17 Keying Threshold
     p.Slider(23, 0, 200, 50, fixedSlider);                                          // 18 Expand Mask
-    p.Slider(22, 1, 10, 1, fixedSlider);                                            // 19 FG Object Count
+    p.Slider(22, kFgObjectCountRange, fixedSlider);                                 // 19 FG Object Count
     p.Slider(19, 1, 64, 16, fixedSlider);                                           // 20 Block Size
     p.GroupStart(25);                                                               // 21 Create Mask
-    p.Slider(26, 6, 100, 20, fixedSlider);                                          // 22 Vertex Count
+    p.Slider(26, kVertexCountRange, fixedSlider);                                   // 22 Vertex Count
     p.Popup(27, 28, 1);                                                             // 23 Make Keyframe
     p.GroupStart(29);                                                               // 24 Current Frame
     p.Button(36, 37, kButton0Normal);                                               // 25 Make Mask

@@ -3,10 +3,19 @@
 #include "AE_EffectSuites.h"
 #include "SuiteHandler.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 [[noreturn]] void Throw(PF_Err code) { throw static_cast<A_long>(code); }
 
 int32_t Rounded(double v) { return TruncToInt32(v + 0.5); }
+
+// A count the mask maker loops over, brought into its slider's range first (NaN
+// to the default), so that a stored 1e300 or inf can neither hang nor exhaust a run.
+int32_t RoundedCount(double v, const SliderRange& range) {
+    return Rounded(std::isnan(v) ? range.dflt : std::clamp(v, range.min, range.max));
+}
 
 // Popup, slider and count fields common to a checkout and a parameter array;
 // `at(index)` gives the parameter record of an index. The colours are read by
@@ -25,9 +34,9 @@ void FillValues(MatteParamValues& v, At at) {
     v.mmBlockSize = at(kParamMmBlockSize).u.fs_d.value;
     v.mmKeyingThreshold = at(kParamMmKeyingThreshold).u.fs_d.value;
     v.mmScreenArea = at(kParamMmScreenArea).u.fs_d.value;
-    v.mmFgObjectCount = Rounded(at(kParamMmFgObjectCount).u.fs_d.value);
+    v.mmFgObjectCount = RoundedCount(at(kParamMmFgObjectCount).u.fs_d.value, kFgObjectCountRange);
     v.mmExpandMask = at(kParamMmExpandMask).u.fs_d.value;
-    v.vertexCount = Rounded(at(kParamVertexCount).u.fs_d.value);
+    v.vertexCount = RoundedCount(at(kParamVertexCount).u.fs_d.value, kVertexCountRange);
     v.start = at(kParamStart).u.fs_d.value / 100.0;
     v.stop = at(kParamStop).u.fs_d.value / 100.0;
     v.frameStep = Rounded(at(kParamFrameStep).u.fs_d.value);

@@ -40,6 +40,15 @@ enum MatteMatting : int32_t { kMattingFromRGB = 1, kMattingFromAlpha = 2 };
 
 struct MatteColor { float alpha, red, green, blue; };  // 0..1
 
+// A slider's declared range and default. The host keeps what a user drags
+// inside the range, but saved projects and scripts can hold any number.
+struct SliderRange {
+    double min, max, dflt;
+};
+// The counts the mask maker loops over (objects, vertices of each outline).
+constexpr SliderRange kFgObjectCountRange{1, 10, 1};
+constexpr SliderRange kVertexCountRange{6, 100, 20};
+
 struct MatteParamValues {
     PF_LayerDef inputLayer;
     int32_t select;

@@ -7,7 +7,8 @@
 namespace {
 struct InputState {
     std::mutex lock;
-    std::array<bool, 256> down{};
+    std::array<bool, 256> down{};   // the thread's keyboard state
+    std::array<bool, 256> async{};  // the physical state
     bool failKeyboard = false;
 };
 InputState& Input() {
@@ -19,11 +20,18 @@ InputState& Input() {
 namespace qnwin {
 void SetKeyDown(int key, bool down) {
     std::lock_guard<std::mutex> g(Input().lock);
-    if (key >= 0 && key < 256) Input().down[static_cast<size_t>(key)] = down;
+    if (key < 0 || key >= 256) return;
+    Input().down[static_cast<size_t>(key)] = down;
+    Input().async[static_cast<size_t>(key)] = down;
+}
+void SetAsyncKeyDown(int key, bool down) {
+    std::lock_guard<std::mutex> g(Input().lock);
+    if (key >= 0 && key < 256) Input().async[static_cast<size_t>(key)] = down;
 }
 void ReleaseAllKeys() {
     std::lock_guard<std::mutex> g(Input().lock);
     Input().down.fill(false);
+    Input().async.fill(false);
 }
 void FailKeyboardState(bool fail) {
     std::lock_guard<std::mutex> g(Input().lock);
@@ -40,5 +48,5 @@ BOOL GetKeyboardState(BYTE* keyState) {
 
 std::int16_t GetAsyncKeyState(int key) {
     std::lock_guard<std::mutex> g(Input().lock);
-    return key >= 0 && key < 256 && Input().down[static_cast<size_t>(key)] ? static_cast<std::int16_t>(0x8000) : 0;
+    return key >= 0 && key < 256 && Input().async[static_cast<size_t>(key)] ? static_cast<std::int16_t>(0x8000) : 0;
 }

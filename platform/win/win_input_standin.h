@@ -7,6 +7,10 @@
 namespace qnwin {
 // Key or mouse button `key` (a virtual-key code) down or up from now on.
 void SetKeyDown(int key, bool down);
+// Only the physical state that GetAsyncKeyState reads: the thread's keyboard
+// state (GetKeyboardState) follows the input messages it has processed, and a
+// thread busy with a long job processes none.
+void SetAsyncKeyDown(int key, bool down);
 void ReleaseAllKeys();
 // GetKeyboardState fails while set.
 void FailKeyboardState(bool fail);

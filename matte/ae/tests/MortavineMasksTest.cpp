@@ -3,9 +3,11 @@
 #include "MatteParams.h"
 #include "MortavineFixture.h"
 #include "win_api.h"
+#include "win_input.h"
 #include "win_input_standin.h"
 #include "win_standin.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -330,6 +332,252 @@ TEST(MortavineMasks, DeepAndFloatLayersMakeTheMasksOfTheirEightBitCopy) {
         ASSERT_EQ(r.Press(25), 0) << static_cast<int>(format);
         EXPECT_EQ(r.Boxes(), std::vector<std::string>{kCreated}) << static_cast<int>(format);
         EXPECT_EQ(MasksAsJson(r.m.services), expected) << static_cast<int>(format);
+    }
+}
+
+// Settings from a project or a script beyond the sliders: the run makes the
+// outline of the largest count the slider offers, and no more objects than it.
+TEST(MortavineMasks, CountsBeyondTheSlidersAreBounded) {
+    MaskRun r;
+    r.m.SetSlider(kParamVertexCount, 2000000);
+    r.m.SetSlider(kParamMmFgObjectCount, 1e6);
+    ASSERT_EQ(r.Press(25), 0);
+    EXPECT_EQ(r.Boxes(), std::vector<std::string>{kCreated});
+    ASSERT_TRUE(r.Find(kObject1));
+    EXPECT_EQ(r.Find(kObject1)->keys.at(0).outline.vertices.size(), 100u);
+}
+
+// A layer of 100 with frames every 10 ends with the frame at 90: no time is
+// rounded past it, whether the time indicator stands beyond the layer or the
+// Auto Keyframes range reaches past its end.
+TEST(MortavineMasks, TimesPastTheLayersEndRoundToItsLastFrame) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        A_long button, now, total;
+        double start, stop;  // percent
+        std::vector<A_long> times;
+    };
+    const Case cases[] = {
+        {"current frame at 125", 25, 125, 100, 0, 50, {90}},
+        {"current frame at 96", 25, 96, 100, 0, 50, {90}},
+        {"current frame at 125, layer of 95", 25, 125, 95, 0, 50, {90}},
+        {"current frame at 84", 25, 84, 100, 0, 50, {80}},
+        {"stop 300 %", 31, 30, 100, 0, 300, {0, 20, 40, 60, 80}},
+        {"start and stop past the end", 31, 30, 100, 250, 300, {90}},
+        {"stop inf", 31, 30, 100, 0, inf, {0, 20, 40, 60, 80}},
+    };
+    for (const Case& c : cases) {
+        MaskRun r;
+        r.m.In().total_time = c.total;
+        r.m.SetTime(c.now);
+        r.m.SetSlider(kParamStart, c.start);
+        r.m.SetSlider(kParamStop, c.stop);
+        ASSERT_EQ(r.Press(c.button), 0) << c.what;
+        EXPECT_EQ(r.Boxes().back(), kCreated) << c.what;
+        const Mask* bg = r.Find(kBg);
+        ASSERT_TRUE(bg) << c.what;
+        std::vector<A_long> times;
+        for (const auto& k : bg->keys) times.push_back(k.time.value);
+        EXPECT_EQ(times, c.times) << c.what;
+    }
+}
+
+// A mask of the sheet's name that the user made without keyframes: its static
+// outline is what the run's keyframe starts from, so it is checked like a
+// keyframe. Only a closed outline of 4 vertices passes; any other asks before
+// anything is replaced, and no keyframe ever keeps vertices of the old outline.
+TEST(MortavineMasks, AStaticOutlineOfTheRunsNamesIsChecked) {
+    struct Case {
+        const char* what;
+        size_t vertices;
+        bool open, asks;
+    };
+    const Case cases[] = {
+        {"ten vertices", 10, false, true},
+        {"three vertices", 3, false, true},
+        {"four vertices, open", 4, true, true},
+        {"five vertices, open (four segments)", 5, true, true},
+        {"four vertices, closed", 4, false, false},
+    };
+    const std::string changed = "Mask Vertex Count was changed. Are you sure to delete existing Mortavine Masks?";
+    for (const Case& c : cases) {
+        for (int answer : {IDCANCEL, IDOK}) {
+            if (!c.asks && answer == IDCANCEL) continue;
+            MaskRun r;
+            Mask user{kBg, AEGP_MaskMode_NONE, false, false, {}, {}};
+            user.value.vertices.resize(c.vertices);
+            user.value.open = c.open;
+            r.m.services.AddMask(user);
+            if (c.asks) qnwin::QueueMessageBoxAnswer(answer);
+            ASSERT_EQ(r.Press(25), 0) << c.what;
+            ASSERT_FALSE(r.Boxes().empty()) << c.what;
+            EXPECT_EQ(r.Boxes().front() == changed, c.asks) << c.what;
+            const Mask* bg = r.Find(kBg);
+            ASSERT_TRUE(bg) << c.what;
+            if (answer == IDCANCEL) {  // nothing written, the user's mask as it was
+                EXPECT_EQ(r.Boxes(), std::vector<std::string>{changed}) << c.what;
+                EXPECT_EQ(r.m.services.Masks().size(), 1u) << c.what;
+                EXPECT_TRUE(bg->keys.empty()) << c.what;
+                EXPECT_EQ(bg->value.vertices.size(), c.vertices) << c.what;
+                continue;
+            }
+            EXPECT_EQ(r.Boxes().back(), kCreated) << c.what;
+            EXPECT_EQ(r.m.services.Masks().size(), 2u) << c.what;
+            ASSERT_EQ(bg->keys.size(), 1u) << c.what;
+            const auto& key = bg->keys[0].outline;
+            EXPECT_FALSE(key.open) << c.what;
+            ASSERT_EQ(key.vertices.size(), 4u) << c.what;
+            EXPECT_EQ(key.vertices[0].x, -1) << c.what;
+            EXPECT_EQ(key.vertices[2].x, 64) << c.what;
+            EXPECT_EQ(key.vertices[2].y, 48) << c.what;
+        }
+    }
+}
+
+// The outline a keyframe starts from changes under a running Auto Keyframes
+// run (the project's sheet mask given 10 vertices after the first frame): the
+// run stops at the next frame rather than write a keyframe of 4 vertices set
+// and 6 left from the other outline.
+TEST(MortavineMasks, NoKeyframeIsWrittenOverAnOutlineOfAnotherCount) {
+    MaskRun r;
+    int reports = 0;
+    r.m.services.SetProgressHook([&] {
+        if (++reports == 2) r.m.services.Masks().at(0)->keys.at(0).outline.vertices.resize(10);
+    });
+    ASSERT_EQ(r.Press(31), 0);
+    EXPECT_EQ(r.Boxes().back(), "An error occurred.");
+    const Mask* bg = r.Find(kBg);
+    ASSERT_TRUE(bg);
+    ASSERT_EQ(bg->keys.size(), 1u);  // the frame at 0 only
+    EXPECT_EQ(bg->keys[0].time.value, 0);
+}
+
+// Any mouse button that was down when the run began and comes up during it
+// aborts an Auto Keyframes run at the next frame. The buttons are read as they
+// are now, not from the keyboard state, which a thread busy with the run does
+// not see change.
+TEST(MortavineMasks, AMouseButtonReleasedDuringTheRunAborts) {
+    for (int button : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON}) {
+        MaskRun r;
+        qnwin::SetAsyncKeyDown(button, true);
+        r.m.services.SetProgressHook([button] { qnwin::SetAsyncKeyDown(button, false); });
+        ASSERT_EQ(r.Press(31), 0);
+        EXPECT_EQ(r.Boxes().back(), "Making mask was aborted.") << button;
+        EXPECT_EQ(r.Find(kBg)->keys.size(), 1u) << button;  // the first frame stays
+        qnwin::ReleaseAllKeys();
+    }
+    MaskRun held;  // a button held through the run is no abort
+    qnwin::SetAsyncKeyDown(VK_LBUTTON, true);
+    ASSERT_EQ(held.Press(31), 0);
+    EXPECT_EQ(held.Boxes().back(), kCreated);
+    EXPECT_EQ(held.Find(kBg)->keys.size(), 3u);
+    qnwin::ReleaseAllKeys();
+}
+
+// With Language Japanese every message of a run is its Japanese text in
+// Shift-JIS; messages show an OK button, questions OK and Cancel with Cancel
+// the default, all topmost and task-modal.
+TEST(MortavineMasks, JapaneseMessagesAndTheirBoxes) {
+    constexpr UINT kMessage = 0x40000 | 0x2000;                // MB_TOPMOST | MB_TASKMODAL
+    constexpr UINT kQuestion = 0x1 | 0x100 | 0x40000 | 0x2000;  // MB_OKCANCEL | MB_DEFBUTTON2 | ...
+    // Mortavine Maskは既に存在します。キーフレームを上書きしますか？
+    const std::string overwrite =
+        "Mortavine Mask\202\315\212\371\202\311\221\266\215\335\202\265\202\334\202\267\201B\203L\201[\203t\203\214"
+        "\201[\203\200\202\360\217\343\217\221\202\253\202\265\202\334\202\267\202\251\201H";
+    // Mask頂点数が変更されました。既存Mortavine Maskを削除して続行しますか？
+    const std::string changed =
+        "Mask\222\270\223_\220\224\202\252\225\317\215X\202\263\202\352\202\334\202\265\202\275\201B\212\371\221\266"
+        "Mortavine Mask\202\360\215\355\217\234\202\265\202\304\221\261\215s\202\265\202\334\202\267\202\251\201H";
+    // Mask作成を中止しました
+    const std::string missing = "Mask\215\354\220\254\202\360\222\206\216~\202\265\202\334\202\265\202\275";
+    // Mask作成を中止しました。
+    const std::string aborted = "Mask\215\354\220\254\202\360\222\206\216~\202\265\202\334\202\265\202\275\201B";
+    // 複数キーフレームの作成には時間がかかります。キーフレーム作成中にキーボードのキーかマウスボタンを押すと作成を中止します。
+    const std::string mayTakeLong =
+        "\225\241\220\224\203L\201[\203t\203\214\201[\203\200\202\314\215\354\220\254\202\311\202\315\216\236\212\324"
+        "\202\252\202\251\202\251\202\350\202\334\202\267\201B\203L\201[\203t\203\214\201[\203\200\215\354\220\254"
+        "\222\206\202\311\203L\201[\203{\201[\203h\202\314\203L\201[\202\251\203}\203E\203X\203{\203^\203\223\202\360"
+        "\211\237\202\267\202\306\215\354\220\254\202\360\222\206\216~\202\265\202\334\202\267\201B";
+    // 「終了」フレームを「開始」以上の値に設定してください。
+    const std::string stopBeforeStart =
+        "\201u\217I\227\271\201v\203t\203\214\201[\203\200\202\360\201u\212J\216n\201v\210\310\217\343\202\314\222l"
+        "\202\311\220\335\222\350\202\265\202\304\202\255\202\276\202\263\202\242\201B";
+    // Mortavine Maskを作成しました。
+    const std::string created = "Mortavine Mask\202\360\215\354\220\254\202\265\202\334\202\265\202\275\201B";
+
+    struct Box {
+        std::string text;
+        UINT type;
+        bool operator==(const Box& o) const { return text == o.text && type == o.type; }
+    };
+    auto boxes = [] {
+        std::vector<Box> all;
+        for (const auto& b : qnwin::MessageBoxes()) {
+            EXPECT_EQ(b.caption, "After Effects");
+            all.push_back({b.text, b.type});
+        }
+        return all;
+    };
+    auto japanese = [](MaskRun& r) { r.m.SetPopup(kParamLanguage, 2); };
+
+    {
+        MaskRun r;
+        japanese(r);
+        ASSERT_EQ(r.Press(31), 0);
+        EXPECT_EQ(boxes(), (std::vector<Box>{{mayTakeLong, kMessage}, {created, kMessage}}));
+    }
+    {
+        MaskRun r;
+        japanese(r);
+        r.m.SetSlider(kParamStart, 60);
+        ASSERT_EQ(r.Press(31), 0);
+        EXPECT_EQ(boxes(), (std::vector<Box>{{stopBeforeStart, kMessage}}));
+    }
+    {
+        MaskRun r;
+        japanese(r);
+        ASSERT_EQ(r.Press(25), 0);
+        qnwin::ClearMessageBoxes();
+        qnwin::QueueMessageBoxAnswer(IDOK);
+        ASSERT_EQ(r.Press(25), 0);
+        EXPECT_EQ(boxes(), (std::vector<Box>{{overwrite, kQuestion}, {created, kMessage}}));
+        r.m.SetSlider(kParamVertexCount, 12);
+        qnwin::ClearMessageBoxes();
+        qnwin::QueueMessageBoxAnswer(IDCANCEL);
+        ASSERT_EQ(r.Press(25), 0);
+        EXPECT_EQ(boxes(), (std::vector<Box>{{changed, kQuestion}}));
+    }
+    {
+        MaskRun r;
+        japanese(r);
+        r.m.effect.Params().At(kParamLayer).u.ld.data = nullptr;  // no pixels at the frame
+        ASSERT_EQ(r.Press(25), 0);
+        EXPECT_EQ(boxes(), (std::vector<Box>{{missing, kMessage}}));
+    }
+    {
+        MaskRun r;
+        japanese(r);
+        qnwin::SetKeyDown(0x41, true);
+        r.m.services.SetProgressHook([] { qnwin::SetKeyDown(0x41, false); });
+        ASSERT_EQ(r.Press(31), 0);
+        EXPECT_EQ(boxes(), (std::vector<Box>{{mayTakeLong, kMessage}, {aborted, kMessage}}));
+        qnwin::ReleaseAllKeys();
+    }
+}
+
+// On a host before 13.9 the request is parked and a render asked for; when
+// the host reported a failure while the effect was looked up, no render is
+// asked for (the next render still runs the parked request).
+TEST(MortavineMasks, ARenderIsRequestedOnlyAfterASuccessfulEffectQuery) {
+    for (bool fails : {false, true}) {
+        MaskRun r;
+        r.m.SetVersion(13, 8);
+        if (fails) r.m.services.FailNth(AeEffectServices::Op::DisposeEffect, 1, 66);
+        ASSERT_EQ(r.Press(25), 0);
+        EXPECT_EQ(r.m.Seq().nRequestType, 2) << fails;
+        EXPECT_EQ(r.m.Seq().bRequestPending, 1) << fails;
+        EXPECT_EQ(r.m.services.RenderRequests(), fails ? 0 : 1);
     }
 }
 

@@ -62,6 +62,34 @@ TEST(MortavineParams, TheListAsDeclared) {
     EXPECT_EQ(m.services.Ui().comp_ui_width, 0);
 }
 
+// Every slider's range (valid and slider range alike), default and starting
+// value; a new instance of the effect starts from these.
+TEST(MortavineParams, SliderRangesAndDefaults) {
+    MortavineInstance m;
+    struct Expect {
+        A_long index;
+        double min, max, dflt;
+        bool percent;
+    };
+    const Expect sliders[] = {
+        {7, 0, 100, 90, true},   {8, 0, 255, 127, false}, {9, 0, 200, 50, false},  {10, 1, 10, 1, false},
+        {11, 1, 64, 16, false},  {16, 0, 100, 90, true},  {17, 0, 255, 127, false}, {18, 0, 200, 50, false},
+        {19, 1, 10, 1, false},   {20, 1, 64, 16, false},  {22, 6, 100, 20, false}, {28, 0, 100, 0, true},
+        {29, 0, 100, 100, true}, {30, 1, 1000, 60, false},
+    };
+    for (const Expect& x : sliders) {
+        const PF_FloatSliderDef& f = m.effect.Declared(x.index).u.fs_d;
+        EXPECT_EQ(f.valid_min, x.min) << x.index;
+        EXPECT_EQ(f.slider_min, x.min) << x.index;
+        EXPECT_EQ(f.valid_max, x.max) << x.index;
+        EXPECT_EQ(f.slider_max, x.max) << x.index;
+        EXPECT_EQ(f.dephault, x.dflt) << x.index;
+        EXPECT_EQ(f.value, x.dflt) << x.index;
+        EXPECT_EQ(f.precision, 0) << x.index;
+        EXPECT_EQ(f.display_flags, x.percent ? 1 : 0) << x.index;
+    }
+}
+
 TEST(MortavineParams, JapaneseSystemStartsInJapaneseWithEnglishNames) {
     qnwin::GetSettings().systemLocale = 0x0411;
     MortavineInstance m;

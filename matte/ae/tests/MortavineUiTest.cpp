@@ -96,6 +96,18 @@ TEST(MortavineUi, ButtonsAreDrawnPixelByPixel) {
     EXPECT_TRUE(u.ui.Paints().empty());
 }
 
+// The host draws the control itself: the effect paints nothing and leaves
+// the event unhandled.
+TEST(MortavineUi, NoButtonIsDrawnWhenTheHostSaysNotTo) {
+    Ui u;
+    PF_EventExtra draw = u.ui.Draw(PF_Window_EFFECT, PF_EA_CONTROL, 25, kFrame);
+    draw.evt_in_flags = PF_EI_DONT_DRAW;
+    draw.evt_out_flags = PF_EO_HANDLED_EVENT;
+    ASSERT_EQ(u.Send(draw), 0);
+    EXPECT_TRUE(u.ui.Paints().empty());
+    EXPECT_EQ(draw.evt_out_flags & PF_EO_HANDLED_EVENT, 0);
+}
+
 // 64 x 48, green sheet and a warm object over blocks 2..4 x 2..3 (8-pixel blocks).
 void Paint(AeWorld& w) {
     for (int y = 0; y < 48; ++y)
@@ -243,6 +255,109 @@ TEST(MortavineUi, NoPreviewOnNewHostsOrWithTheEffectOffAndNoStrokesInPremiere) {
     ASSERT_EQ(m.effect.Command(PF_Cmd_EVENT, m.effect.Params().Array(0), nullptr, &draw), 0);
     EXPECT_EQ(ui.Paths().size(), 1u);
     EXPECT_TRUE(ui.Strokes().empty());
+}
+
+// A Mask Maker preview on a 13.9 host (drawn, requests run at once) of a
+// 64 x 48 layer at the origin (5, 3), its sheet and object as `Paint` makes them.
+struct MaskMakerPreview {
+    MaskMakerPreview() : layer(AeWorld::Format::Argb32, 64, 48, 4, {5, 3}) {
+        u.m.SetVersion(13, 9);
+        Settings(u.m, kSelectMaskMaker);
+        u.m.SetPopup(kParamMmView, 1);
+        u.m.SetSlider(kParamMmExpandMask, 0);
+        Paint(layer);
+        u.m.effect.Params().At(kParamLayer).u.ld = layer.World();
+    }
+    PF_Err DrawAt(A_long time) {
+        u.m.SetTime(time);
+        u.ui.ClearDrawing();
+        PF_EventExtra draw = u.ui.Draw(PF_Window_COMP);
+        return u.Send(draw);
+    }
+    const PreviewCacheEntry& A() { return u.m.Seq().previewA; }
+    const PreviewCacheEntry& B() { return u.m.Seq().previewB; }
+
+    Ui u;
+    AeWorld layer;
+};
+
+// Two frames are cached: going back to the older one draws it from its entry,
+// judges nothing and leaves both entries where they are.
+TEST(MortavineUi, TheOlderCachedFrameIsDrawnWithoutJudgingAgain) {
+    MaskMakerPreview p;
+    ASSERT_EQ(p.DrawAt(0), 0);
+    const auto first = p.u.ui.Strokes();
+    ASSERT_EQ(first.size(), 1u + 8u);
+    ASSERT_EQ(p.DrawAt(10), 0);
+    EXPECT_EQ(p.A().time, 10);
+    EXPECT_EQ(p.B().time, 0);
+    const size_t made = p.u.m.effect.Host().HandlesMade();
+    ASSERT_EQ(p.DrawAt(0), 0);
+    EXPECT_EQ(p.u.m.effect.Host().HandlesMade(), made);
+    EXPECT_EQ(p.A().time, 10);
+    EXPECT_EQ(p.B().time, 0);
+    const auto& again = p.u.ui.Strokes();
+    ASSERT_EQ(again.size(), first.size());
+    for (size_t k = 0; k < first.size(); ++k) {
+        ASSERT_EQ(again[k].size(), first[k].size()) << k;
+        for (size_t i = 0; i < first[k].size(); ++i) {
+            EXPECT_EQ(again[k][i].x, first[k][i].x) << k << " " << i;
+            EXPECT_EQ(again[k][i].y, first[k][i].y) << k << " " << i;
+        }
+    }
+}
+
+// At half resolution the layer's pixels are judged as they come (16-pixel
+// blocks are 8 of them) and the entry keeps full-resolution layer pixels: the
+// rectangle and every outline point twice the full-resolution judging of the
+// same pixels with 8-pixel blocks.
+TEST(MortavineUi, AReducedResolutionPreviewIsKeptInFullResolutionPixels) {
+    MaskMakerPreview full;
+    ASSERT_EQ(full.DrawAt(0), 0);
+    ASSERT_TRUE(full.A().outlines);
+    ASSERT_EQ(full.A().outlines->size(), 1u);
+    const Contour outline = full.A().outlines->at(0);
+    ASSERT_EQ(outline.size(), 8u);
+
+    MaskMakerPreview half;
+    half.u.m.effect.SetDownsample({1, 2}, {1, 2});
+    half.u.m.SetSlider(kParamMmBlockSize, 16);
+    ASSERT_EQ(half.DrawAt(0), 0);
+    const PreviewCacheEntry& a = half.A();
+    EXPECT_EQ((MatteRect{a.left, a.top, a.right, a.bottom}), (MatteRect{10, 6, 136, 100}));  // (5, 3)..(68, 50) twice
+    ASSERT_TRUE(a.outlines);
+    ASSERT_EQ(a.outlines->size(), 1u);
+    const Contour& scaled = a.outlines->at(0);
+    ASSERT_EQ(scaled.size(), outline.size());
+    for (size_t i = 0; i < outline.size(); ++i) {
+        EXPECT_EQ(scaled[i].x, 2 * outline[i].x) << i;
+        EXPECT_EQ(scaled[i].y, 2 * outline[i].y) << i;
+    }
+}
+
+// An odd Vertex Count: each side gets the count's half and one more vertex
+// joins the two sides' first points, so 9 gives the 8 of the even count after
+// a vertex between the outline's first and last.
+TEST(MortavineUi, AnOddVertexCountAddsTheJoiningVertex) {
+    MaskMakerPreview even;
+    ASSERT_EQ(even.DrawAt(0), 0);
+    ASSERT_TRUE(even.A().outlines);
+    const Contour eight = even.A().outlines->at(0);
+    ASSERT_EQ(eight.size(), 8u);
+
+    MaskMakerPreview odd;
+    odd.u.m.SetSlider(kParamVertexCount, 9);
+    ASSERT_EQ(odd.DrawAt(0), 0);
+    ASSERT_TRUE(odd.A().outlines);
+    const Contour& nine = odd.A().outlines->at(0);
+    ASSERT_EQ(nine.size(), 9u);
+    EXPECT_EQ(odd.u.ui.Strokes().size(), 1u + 9u);
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(nine[i + 1].x, eight[i].x) << i;
+        EXPECT_EQ(nine[i + 1].y, eight[i].y) << i;
+    }
+    EXPECT_GT(nine[0].x, eight.front().x);
+    EXPECT_LT(nine[0].x, eight.back().x);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "AEMemBYTE.h"
+#include "AeHost.h"
+#include "AeWorlds.h"
 #include "KeyColor.h"
 #include "MatteParams.h"
 
@@ -77,6 +79,27 @@ TEST(KeyColor, DepthConversions) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(dst[i], out16[i]) << in16[i];
     d.ConvertFromFloat(sF);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(dst[i], outF[i]) << inF[i];
+}
+
+// The preview's copy of a 16-bit layer: 32768 and anything above it is 255,
+// every value below it its top 8 of 15 bits. World pixels come from the
+// layer position the buffer asks for (here the world's origin).
+TEST(KeyColor, PreviewCopyOfASixteenBitWorld) {
+    AeHost host;
+    AeWorldServices services(host);
+    const A_u_short in[12] = {0, 127, 128, 255, 32639, 32640, 32767, 32768, 32769, 40000, 65535, 16384};
+    const uint8_t out[12] = {0, 0, 1, 1, 254, 255, 255, 255, 255, 255, 255, 128};
+    AeWorld world(AeWorld::Format::Argb64, 3, 1, 8, {7, 2});
+    for (int i = 0; i < 12; ++i) {
+        PF_Pixel16& p = world.P16(i / 4, 0);
+        A_u_short* channels[4] = {&p.alpha, &p.red, &p.green, &p.blue};
+        *channels[i % 4] = in[i];
+    }
+    CAEMemBYTE buffer(&host.InData());
+    buffer.Alloc32bit({7, 2, 9, 2});
+    buffer.CopyFromWorld(world.World(), 7, 2, &host.InData(), &host.OutData());
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(buffer.pOrigin[i], out[i]) << in[i];
+    EXPECT_EQ(host.OutData().out_flags, 0);
 }
 
 TEST(KeyColor, KeyBytesClampInsteadOfWrapping) {

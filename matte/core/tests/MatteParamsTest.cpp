@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 PF_ParamDef Popup(A_long v) {
@@ -156,6 +158,37 @@ TEST(MatteParams, CheckoutAtATimeAndCheckinBalance) {
         EXPECT_EQ(p.Checkout(missing, 0, false), PF_Err_INTERNAL_STRUCT_DAMAGED);
     }
     EXPECT_EQ(params3.Outstanding(), 0);
+}
+
+// Saved projects and scripts reach the counts the mask maker loops over with
+// any number: each is brought into its slider's range (Vertex Count 6..100,
+// FG Object Count 1..10), NaN to the default, then rounded.
+TEST(MatteParams, MaskMakerCountsStayInTheirSliderRanges) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double stored;
+        int32_t vertices, objects;
+    };
+    const Case cases[] = {
+        {2000000, 100, 10}, {1e300, 100, 10}, {inf, 100, 10}, {-inf, 6, 1}, {nan, 20, 1},
+        {-5, 6, 1},         {0, 6, 1},        {5.4, 6, 5},    {5.6, 6, 6},  {7.5, 8, 8},
+        {9.4, 9, 9},        {10.6, 11, 10},   {100.4, 100, 10}, {100.6, 100, 10},
+    };
+    for (const Case& c : cases) {
+        AeHost host;
+        AeParams params(host);
+        AddMatteParams(params);
+        params.At(kParamVertexCount).u.fs_d.value = c.stored;
+        params.At(kParamMmFgObjectCount).u.fs_d.value = c.stored;
+        CMortavineParams p(&host.InData());
+        p.ReadFromParams(params.Array(0));
+        EXPECT_EQ(p.values.vertexCount, c.vertices) << c.stored;
+        EXPECT_EQ(p.values.mmFgObjectCount, c.objects) << c.stored;
+        bool missing = false;
+        ASSERT_EQ(p.Checkout(missing, 0, false), PF_Err_NONE);
+        EXPECT_EQ(p.values.vertexCount, c.vertices) << c.stored;
+        EXPECT_EQ(p.values.mmFgObjectCount, c.objects) << c.stored;
+    }
 }
 
 }  // namespace
