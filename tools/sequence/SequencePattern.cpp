@@ -79,7 +79,7 @@ bool ParseSequencePattern(const std::string& path, SequenceSyntax syntax, Sequen
     const std::size_t after = std::min(parsed.tail.find('/'), parsed.tail.size());
     const std::size_t digits = std::max<std::size_t>(parsed.width, 1);
     if (before + digits + after > NAME_MAX || parsed.head.size() + digits + parsed.tail.size() >= PATH_MAX) {
-        const std::string wide = path[at] == '%' ? path.substr(at + 1, length - 2) : std::to_string(length);
+        const std::string wide = path[at] == '%' && length > 2 ? path.substr(at + 1, length - 2) : std::to_string(digits);
         *error = "a number " + wide + " digits wide makes a name longer than the system allows (" +
                  std::to_string(NAME_MAX) + " bytes a file name, " + std::to_string(PATH_MAX - 1) + " a path)";
         return false;
