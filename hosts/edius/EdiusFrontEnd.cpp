@@ -4,6 +4,7 @@
 #include "EdiusInstance.h"
 #include "FilterSettings.h"
 #include "PngImage.h"
+#include "SequencePattern.h"
 #include "cuda_runtime.h"
 #include "qn_cuda_device.h"
 #include "win_standin.h"
@@ -41,35 +42,6 @@ PNG or a numbered PNG sequence and writes PNGs with alpha.
 int Fail(const std::string& line) {
     std::cerr << "edius_host: " << line << "\n";
     return 1;
-}
-
-// The frames of a numbered sequence: a path holding a run of '#' (frame.###.png)
-// or a printf-style %0Nd names frame `n`; any other path names itself.
-bool IsSequencePattern(const std::string& pattern) {
-    return pattern.find('#') != std::string::npos || pattern.find('%') != std::string::npos;
-}
-
-std::string SequencePath(const std::string& pattern, int n) {
-    const std::size_t hash = pattern.find('#');
-    if (hash != std::string::npos) {
-        std::size_t end = hash;
-        while (end < pattern.size() && pattern[end] == '#') ++end;
-        std::string number = std::to_string(n);
-        if (number.size() < end - hash) number.insert(0, end - hash - number.size(), '0');
-        return pattern.substr(0, hash) + number + pattern.substr(end);
-    }
-    const std::size_t pct = pattern.find('%');
-    if (pct != std::string::npos) {
-        std::size_t end = pct + 1;
-        int width = 0;
-        while (end < pattern.size() && pattern[end] >= '0' && pattern[end] <= '9') width = width * 10 + (pattern[end++] - '0');
-        if (end < pattern.size() && pattern[end] == 'd') {
-            std::string number = std::to_string(n);
-            if (static_cast<int>(number.size()) < width) number.insert(0, width - number.size(), '0');
-            return pattern.substr(0, pct) + number + pattern.substr(end + 1);
-        }
-    }
-    return pattern;
 }
 
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
@@ -151,6 +123,7 @@ std::string Audit(EdiusHost& host, int baseline) {
 
 struct Options {
     std::string filter, in, out, settingsIn, settingsOut;
+    SequencePattern inNames, outNames;  // the frames' file names: frame.####.png, frame.%04d.png or one picture
     std::vector<std::string> sets;
     int first = -1, last = -1, bits = 8;
     bool list = false;
@@ -238,14 +211,15 @@ int Run(const Options& o) {
     }
 
     if (!o.in.empty()) {
-        const bool sequence = IsSequencePattern(o.in);
+        const bool sequence = o.inNames.numbered;
         const bool keyer = std::any_of(layout->settings.begin(), layout->settings.end(),
                                        [](const FilterSetting& s) { return s.name == "GPU On (if available)"; });
         const int first = sequence ? (o.first >= 0 ? o.first : 1) : 0;
         int done = 0;
         for (int n = first; !sequence || o.last < 0 || n <= o.last; ++n) {
-            const std::string in = SequencePath(o.in, n), out = SequencePath(o.out, n);
-            if (sequence && o.last < 0 && !std::filesystem::exists(in)) break;
+            const std::string in = o.inNames.Name(n), out = o.outNames.Name(n);
+            std::error_code unreadable;  // a name the system cannot look up ends the sequence like a missing one
+            if (sequence && o.last < 0 && !std::filesystem::exists(in, unreadable)) break;
             PngImage read;
             std::string error;
             if (!ReadPng(in, read, &error)) return Fail(error);
@@ -325,6 +299,11 @@ int main(int argc, char** argv) {
     }
     if (o.filter.empty()) return Fail("--filter is missing (see --help)");
     if (!o.in.empty() && o.out.empty()) return Fail("--out is missing");
+    std::string error;
+    if (!ParseSequencePattern(o.in, SequenceSyntax::PrintfOrHashes, o.inNames, &error))
+        return Fail("--in '" + o.in + "': " + error);
+    if (!ParseSequencePattern(o.out, SequenceSyntax::PrintfOrHashes, o.outNames, &error))
+        return Fail("--out '" + o.out + "': " + error);
     if (o.in.empty() && !o.list && o.settingsOut.empty()) return Fail("nothing to do: give --in and --out (see --help)");
     return Run(o);
 }

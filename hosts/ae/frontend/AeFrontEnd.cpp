@@ -5,6 +5,7 @@
 #include "AeMaskExport.h"
 #include "KeyerGlobalData.h"
 #include "PngImage.h"
+#include "SequencePattern.h"
 #include "qn_cuda_device.h"
 #include "win_standin.h"
 
@@ -53,6 +54,7 @@ const char* kUsage =
 
 struct Options {
     std::string plugin, in, out;
+    SequencePattern inNames, outNames;  // the frames' file names
     AeHost::App app = AeHost::App::AfterEffects;
     bool gpu = false;
     int depth = 0;
@@ -136,53 +138,36 @@ bool ParseArgs(const std::vector<std::string>& args, Options& o, std::string* er
     if (o.plugin.empty()) return *error = "--plugin is required", false;
     if (!o.listParams && (o.in.empty() || (o.out.empty() && o.uiPng.empty())))
         return *error = "--in and --out are required (--out may be left out with --ui-png)", false;
+    if (!ParseSequencePattern(o.in, SequenceSyntax::Printf, o.inNames, error))
+        return *error = "--in '" + o.in + "': " + *error, false;
+    if (!ParseSequencePattern(o.out, SequenceSyntax::Printf, o.outNames, error))
+        return *error = "--out '" + o.out + "': " + *error, false;
     return true;
 }
 
 // ---- numbered sequences ----
 
-bool IsPattern(const std::string& s) { return s.find('%') != std::string::npos; }
-
-// The one printf number conversion of a pattern ("%d", "%04d"); nothing else is formatted.
-bool FormatFrame(const std::string& pattern, int n, std::string& out, std::string* error) {
-    const std::size_t p = pattern.find('%');
-    std::size_t q = p + 1;
-    while (q < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[q]))) ++q;
-    if (q >= pattern.size() || pattern[q] != 'd' || pattern.find('%', q) != std::string::npos) {
-        *error = "a sequence name takes one number, as %d or %04d: " + pattern;
-        return false;
-    }
-    const int width = q > p + 1 ? std::stoi(pattern.substr(p + 1, q - p - 1)) : 0;
-    std::ostringstream number;
-    number << std::setw(std::min(width, 12)) << std::setfill('0') << n;
-    out = pattern.substr(0, p) + number.str() + pattern.substr(q + 1);
-    return true;
-}
-
 // Input and output names of every frame: the one picture, or the sequence's
 // numbers from the first that exists (0 or 1) while files follow.
 // With no --out, every output name is empty (nothing is written).
 bool ListFrames(const Options& o, std::vector<std::pair<std::string, std::string>>& frames, std::string* error) {
-    if (!IsPattern(o.in)) {
-        if (IsPattern(o.out)) return *error = "--out is a sequence but --in is one picture", false;
+    if (!o.inNames.numbered) {
+        if (o.outNames.numbered) return *error = "--out is a sequence but --in is one picture", false;
         frames.push_back({o.in, o.out});
         return true;
     }
-    if (!o.out.empty() && !IsPattern(o.out))
+    if (!o.out.empty() && !o.outNames.numbered)
         return *error = "--in is a sequence, so --out must be one too (e.g. out_%04d.png)", false;
-    std::string name;
-    int first = 0;
-    if (!FormatFrame(o.in, 0, name, error)) return false;
-    if (!std::filesystem::exists(name)) first = 1;
-    for (int n = first;; ++n) {
-        std::string in, out;
-        if (!FormatFrame(o.in, n, in, error) || (!o.out.empty() && !FormatFrame(o.out, n, out, error))) return false;
-        if (!std::filesystem::exists(in)) break;
-        frames.push_back({in, out});
-    }
+    // A name the system cannot look up (too long, say) ends the sequence like a missing one.
+    auto exists = [](const std::string& name) {
+        std::error_code ec;
+        return std::filesystem::exists(name, ec);
+    };
+    const int first = exists(o.inNames.Name(0)) ? 0 : 1;
+    for (int n = first; exists(o.inNames.Name(n)); ++n)
+        frames.push_back({o.inNames.Name(n), o.out.empty() ? std::string() : o.outNames.Name(n)});
     if (frames.empty()) {
-        FormatFrame(o.in, 1, name, error);
-        *error = "no frames of the sequence " + o.in + " (looked for " + name + ")";
+        *error = "no frames of the sequence " + o.in + " (looked for " + o.inNames.Name(1) + ")";
         return false;
     }
     return true;
