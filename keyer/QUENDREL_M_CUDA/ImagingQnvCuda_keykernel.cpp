@@ -30,12 +30,19 @@ __device__ inline V2 Turned(V2 v, float c, float s) { return {v.x * c - v.y * s,
 constexpr float kRadPerDegree = 3.14159265358979f / 180.0f;
 
 // The row's value of a parameter pair: the "2" value up to the low row, the
-// "1" value from the high row on, linear between.
+// "1" value from the high row on, linear between. The step is divided last:
+// a whole value between comes out whole whether or not the sum is fused, so
+// the key bytes truncate alike.
 __device__ inline float LinerInter(int y, int lo, int hi, float v2, float v1) {
     if (hi == lo || lo >= y) return v2;
-    if (y < hi) return v2 + (v1 - v2) / static_cast<float>(hi - lo) * static_cast<float>(y - lo);
+    if (y < hi) return v2 + (v1 - v2) * static_cast<float>(y - lo) / static_cast<float>(hi - lo);
     return v1;
 }
+
+// 1 - v / 100 for a slider value v, exactly 0 at 100 and 1 at 0. Written as
+// (100 - v) x 0.01: 1 - v x 0.01 fused into one multiply-add (as the CUDA
+// compiler does by default) gives 2.2e-8 at 100, not 0.
+__device__ inline float OneMinusPercent(float v) { return (100.0f - v) * 0.01f; }
 
 struct Yiq {
     float Y, I, Q;
@@ -78,7 +85,9 @@ struct SideRule {
 };
 
 struct Settings {
-    float range, knee, shadow;
+    float range;  // start of the alpha ramp
+    float knee;   // alpha at or above this becomes opaque; 0 clears
+    float clear;  // the shadow ramp's alpha at or below which it clears: 1 - shadow
 };
 
 // Colour on the 0..255 scale before rounding, alpha 0..1; keep = copy the
@@ -93,12 +102,12 @@ __device__ inline float Knee(float q, float knee) {
     if (knee == 0.0f || q <= 0.0f) return 0.0f;
     return q < knee ? q / knee : 1.0f;
 }
-// The shadow as a linear ramp on the 0..1 alpha: 100 leaves it, 0 clears it.
-__device__ inline float ShadowRamp(float a, float shadow) {
-    if (shadow == 1.0f) return a;
-    const float u = 1.0f - shadow;
-    if (u == 1.0f || u >= a) return 0.0f;
-    return a < 1.0f ? (a - u) / (1.0f - u) : 1.0f;
+// The shadow as a linear ramp on the 0..1 alpha: 100 (clear 0) leaves it,
+// 0 (clear 1) clears it.
+__device__ inline float ShadowRamp(float a, float clear) {
+    if (clear == 0.0f) return a;
+    if (clear == 1.0f || clear >= a) return 0.0f;
+    return a < 1.0f ? (a - clear) / (1.0f - clear) : 1.0f;
 }
 
 __device__ inline KeyResult Grey(float a) { return {false, 160.0f, 160.0f, 160.0f, a}; }
@@ -125,7 +134,7 @@ __device__ KeyResult KeyPixel(const Settings& st, const Geo& g, const Yiq& c) {
         // Screen: transparent at or above the key luma, a shadow below it.
         if (Y >= Yk) return Grey(0.0f);
         const float f = (Yk - Y) / (Yk + 50.0f);
-        const float alpha = ShadowRamp(Clamp(Knee(f, st.knee), 0.0f, 1.0f), st.shadow);
+        const float alpha = ShadowRamp(Clamp(Knee(f, st.knee), 0.0f, 1.0f), st.clear);
         const float colour = alpha > 0.0f ? 0.0f : 160.0f;
         return {false, colour, colour, colour, alpha};
     }
@@ -164,7 +173,7 @@ __device__ KeyResult KeyPixel(const Settings& st, const Geo& g, const Yiq& c) {
     }
 
     float q;
-    if (st.range == 1.0f || m <= st.range) q = 0.0f;
+    if ((Geo::kFullRangeClears && st.range == 1.0f) || m <= st.range) q = 0.0f;
     else if (m < 1.0f) q = (m - st.range) / (1.0f - st.range);
     else q = 1.0f;
     q = Clamp(q, 0.0f, 1.0f);
@@ -193,7 +202,7 @@ __device__ KeyResult KeyPixel(const Settings& st, const Geo& g, const Yiq& c) {
         r.G = L - 0.272f * IQ.x - 0.647f * IQ.y;
         r.B = L - 1.108f * IQ.x + 1.705f * IQ.y;
     }
-    r.a = ShadowRamp(Clamp(kneed, 0.0f, 1.0f), st.shadow);
+    r.a = ShadowRamp(Clamp(kneed, 0.0f, 1.0f), st.clear);
     if (r.a == 0.0f && Geo::kGreyWhenShadowed) r.R = r.G = r.B = 160.0f;
     return r;
 }
@@ -205,6 +214,9 @@ __device__ KeyResult KeyPixel(const Settings& st, const Geo& g, const Yiq& c) {
 struct GreenGeo {
     static constexpr bool kLinearAboveKey = true;
     static constexpr bool kGreyWhenShadowed = true;
+    // A screen range of 1 (100) clears every pixel the ramp reaches, even one
+    // beyond the origin; the blue key ramps as its CPU twin does.
+    static constexpr bool kFullRangeClears = true;
     Axis axis;
     float Yk;
     V2 ns, nb, nsD, nbD;
@@ -241,6 +253,7 @@ __device__ inline GreenGeo MakeGreenGeo(const Yiq& key, const Chromakey_Param& p
 struct BlueGeo {
     static constexpr bool kLinearAboveKey = false;
     static constexpr bool kGreyWhenShadowed = false;
+    static constexpr bool kFullRangeClears = false;
     Axis axis;
     float Yk;
     V2 nPlus, nMinus;
@@ -328,8 +341,8 @@ __device__ void GreenKey(Px* frame, const Px* plate, const Chromakey_Param& p) {
     if (!PixelOf(p.nW, p.nH, pos)) return;
     const int y = pos.y, lo = p.nParamLow, hi = p.nParamHigh;
     const Settings st{LinerInter(y, lo, hi, p.nBGRange2, p.nBGRange1) * 0.01f,
-                      1.0f - LinerInter(y, lo, hi, p.nDespillGray2, p.nDespillGray1) * 0.01f,
-                      LinerInter(y, lo, hi, p.nShadow2, p.nShadow1) * 0.01f};
+                      OneMinusPercent(LinerInter(y, lo, hi, p.nDespillGray2, p.nDespillGray1)),
+                      OneMinusPercent(LinerInter(y, lo, hi, p.nShadow2, p.nShadow1))};
     const std::size_t i = Index(pos, p.nW);
     const Yiq key = KeyColour(plate, i, y, p);
     const Px src = frame[i];
@@ -342,8 +355,8 @@ __device__ void BlueKey(Px* frame, const Px* plate, const Chromakey_Blue_Param& 
     if (!PixelOf(p.nW, p.nH, pos)) return;
     const int y = pos.y, lo = p.nParamLow, hi = p.nParamHigh;
     const Settings st{LinerInter(y, lo, hi, p.nBackRange2, p.nBackRange1) * 0.01f,
-                      1.0f - LinerInter(y, lo, hi, p.nDespill2, p.nDespill1) * 0.01f,
-                      LinerInter(y, lo, hi, p.nBackShadow2, p.nBackShadow1) * 0.01f};
+                      OneMinusPercent(LinerInter(y, lo, hi, p.nDespill2, p.nDespill1)),
+                      OneMinusPercent(LinerInter(y, lo, hi, p.nBackShadow2, p.nBackShadow1))};
     BlueSpill spill;
     spill.S = static_cast<float>(__float2int_rz(LinerInter(y, lo, hi, p.nSpillSkin2, p.nSpillSkin1)));
     spill.Bk = static_cast<float>(__float2int_rz(LinerInter(y, lo, hi, p.nSpillBlack2, p.nSpillBlack1)));

@@ -8,6 +8,14 @@
 
 #include <vector>
 
+// Steps a stored value may move in the build of the kernels with fused
+// multiply-adds: one rounding of a * b + c in place of two.
+#ifdef QN_FUSED_KERNELS
+inline constexpr int kFusedRoundingSteps = 1;
+#else
+inline constexpr int kFusedRoundingSteps = 0;
+#endif
+
 class SimulatedDevice : public ::testing::Test {
 protected:
     static constexpr std::size_t kTotal = std::size_t{4} << 30;

@@ -131,7 +131,9 @@ Out KeyInside(const Settings& st, const Geo& g, const Yiq& c, V P, V d, V k, V, 
         }
     }
     const double m = F(A);
-    double q = (st.range == 1 || m <= st.range) ? 0 : (m < 1 ? (m - st.range) / (1 - st.range) : 1);
+    // The green key clears everything at a range of 1; the blue key ramps on:
+    // at or below the range 0, above it 1.
+    double q = ((g.green && st.range == 1) || m <= st.range) ? 0 : (m < 1 ? (m - st.range) / (1 - st.range) : 1);
     q = std::clamp(q, 0.0, 1.0);
     double T;
     if (q > 0) {
