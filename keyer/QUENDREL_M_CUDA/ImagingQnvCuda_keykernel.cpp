@@ -30,12 +30,10 @@ __device__ inline V2 Turned(V2 v, float c, float s) { return {v.x * c - v.y * s,
 constexpr float kRadPerDegree = 3.14159265358979f / 180.0f;
 
 // The row's value of a parameter pair: the "2" value up to the low row, the
-// "1" value from the high row on, linear between. The step is divided last:
-// a whole value between comes out whole whether or not the sum is fused, so
-// the key bytes truncate alike.
+// "1" value from the high row on, linear between.
 __device__ inline float LinerInter(int y, int lo, int hi, float v2, float v1) {
     if (hi == lo || lo >= y) return v2;
-    if (y < hi) return v2 + (v1 - v2) * static_cast<float>(y - lo) / static_cast<float>(hi - lo);
+    if (y < hi) return v2 + (v1 - v2) / static_cast<float>(hi - lo) * static_cast<float>(y - lo);
     return v1;
 }
 
@@ -112,16 +110,18 @@ __device__ inline float ShadowRamp(float a, float clear) {
 
 __device__ inline KeyResult Grey(float a) { return {false, 160.0f, 160.0f, 160.0f, a}; }
 
-// One pixel of the key. Geo supplies the axis, the key luma, the boundary
-// normals (measured from the origin) and the side rules.
+// One pixel of the key: c its colour, off its offset from the key colour.
+// Geo supplies the axis, the key luma, the boundary normals (measured from
+// the origin) and the side rules.
 template <class Geo>
-__device__ KeyResult KeyPixel(const Settings& st, const Geo& g, const Yiq& c) {
+__device__ KeyResult KeyPixel(const Settings& st, const Geo& g, const Yiq& c, const Yiq& off) {
     const KeyResult keep{true, 0.0f, 0.0f, 0.0f, 1.0f};
     const Axis& ax = g.axis;
     if (!ax.valid) return keep;
     const float Y = c.Y, Yk = g.Yk;
+    const float dY = off.Y;  // Y - Yk
     const V2 P{c.I, c.Q};
-    const V2 d = P - ax.K;
+    const V2 d{off.I, off.Q};  // P - K
     const float a = Dot(ax.kp, d);  // signed distance from the key axis
     const float dist = fabsf(a);
     const float p = Dot(ax.k, d) * ax.inv;  // 0 at the key colour, 1 at the origin
@@ -132,8 +132,8 @@ __device__ KeyResult KeyPixel(const Settings& st, const Geo& g, const Yiq& c) {
 
     if (dist < 5.0f && p < st.range) {
         // Screen: transparent at or above the key luma, a shadow below it.
-        if (Y >= Yk) return Grey(0.0f);
-        const float f = (Yk - Y) / (Yk + 50.0f);
+        if (dY >= 0.0f) return Grey(0.0f);
+        const float f = -dY / (Yk + 50.0f);
         const float alpha = ShadowRamp(Clamp(Knee(f, st.knee), 0.0f, 1.0f), st.clear);
         const float colour = alpha > 0.0f ? 0.0f : 160.0f;
         return {false, colour, colour, colour, alpha};
@@ -181,7 +181,7 @@ __device__ KeyResult KeyPixel(const Settings& st, const Geo& g, const Yiq& c) {
     // The foreground luma T that, mixed with the key luma at q, gives Y.
     float T;
     if (q > 0.0f) {
-        if (Geo::kLinearAboveKey && Y > Yk) {
+        if (Geo::kLinearAboveKey && dY > 0.0f) {
             T = (Y - (1.0f - q) * Yk) / q;
         } else {
             const float base = (100.0f + Y) / exp2f((1.0f - q) * __log2f(Yk + 100.0f));
@@ -189,10 +189,10 @@ __device__ KeyResult KeyPixel(const Settings& st, const Geo& g, const Yiq& c) {
         }
         T = Clamp(T, -50.0f, 370.0f);
     } else {
-        T = Y == Yk ? Y : (Y < Yk ? -50.0f : 370.0f);
+        T = dY == 0.0f ? Y : (dY < 0.0f ? -50.0f : 370.0f);
     }
     float alpha = q;
-    if (!(fabsf(T - Yk) <= 1.0f || T > Yk || fabsf(Y - Yk) <= 1.0f)) alpha = (Y - Yk) / (T - Yk);
+    if (!(fabsf(T - Yk) <= 1.0f || T > Yk || fabsf(dY) <= 1.0f)) alpha = dY / (T - Yk);
 
     const float kneed = Knee(alpha, st.knee);
     KeyResult r{false, 160.0f, 160.0f, 160.0f, 0.0f};
@@ -316,9 +316,12 @@ struct KeyDepth<ushort4> {
     }
 };
 
+struct Rgb {
+    float R, G, B;
+};
 template <class Px>
-__device__ inline Yiq PixelYiq(const Px& v) {
-    return RGBtoYIQ(KeyDepth<Px>::In(v.z), KeyDepth<Px>::In(v.y), KeyDepth<Px>::In(v.x));
+__device__ inline Rgb PixelRgb(const Px& v) {
+    return {KeyDepth<Px>::In(v.z), KeyDepth<Px>::In(v.y), KeyDepth<Px>::In(v.x)};
 }
 
 // A key byte of the row: interpolated, truncated and reduced to 8 bits.
@@ -329,10 +332,24 @@ __device__ inline float KeyByte(int y, int lo, int hi, unsigned char v2, unsigne
 // The key colour of a pixel: the plate pixel at its place, or the record's
 // colour for its row.
 template <class Px, class Record>
-__device__ Yiq KeyColour(const Px* plate, std::size_t i, int y, const Record& p) {
-    if (plate) return PixelYiq(plate[i]);
+__device__ Rgb KeyColour(const Px* plate, std::size_t i, int y, const Record& p) {
+    if (plate) return PixelRgb(plate[i]);
     const int lo = p.nParamLow, hi = p.nParamHigh;
-    return RGBtoYIQ(KeyByte(y, lo, hi, p.R2, p.R1), KeyByte(y, lo, hi, p.G2, p.G1), KeyByte(y, lo, hi, p.B2, p.B1));
+    return {KeyByte(y, lo, hi, p.R2, p.R1), KeyByte(y, lo, hi, p.G2, p.G1), KeyByte(y, lo, hi, p.B2, p.B1)};
+}
+
+// The key colour, the pixel and the pixel's offset from the key in YIQ. A
+// pixel of the key colour lies exactly on the key (offset 0): where the
+// compiler fuses the sums of products, the two YIQs of one colour may differ
+// in their last bits.
+struct KeyColours {
+    Yiq key, pixel, off;
+};
+__device__ inline KeyColours YiqOf(const Rgb& key, const Rgb& px) {
+    KeyColours c{RGBtoYIQ(key.R, key.G, key.B), RGBtoYIQ(px.R, px.G, px.B), {0.0f, 0.0f, 0.0f}};
+    if (px.R != key.R || px.G != key.G || px.B != key.B)
+        c.off = {c.pixel.Y - c.key.Y, c.pixel.I - c.key.I, c.pixel.Q - c.key.Q};
+    return c;
 }
 
 template <class Px>
@@ -344,9 +361,9 @@ __device__ void GreenKey(Px* frame, const Px* plate, const Chromakey_Param& p) {
                       OneMinusPercent(LinerInter(y, lo, hi, p.nDespillGray2, p.nDespillGray1)),
                       OneMinusPercent(LinerInter(y, lo, hi, p.nShadow2, p.nShadow1))};
     const std::size_t i = Index(pos, p.nW);
-    const Yiq key = KeyColour(plate, i, y, p);
     const Px src = frame[i];
-    frame[i] = KeyDepth<Px>::Store(KeyPixel(st, MakeGreenGeo(key, p), PixelYiq(src)), src);
+    const KeyColours c = YiqOf(KeyColour(plate, i, y, p), PixelRgb(src));
+    frame[i] = KeyDepth<Px>::Store(KeyPixel(st, MakeGreenGeo(c.key, p), c.pixel, c.off), src);
 }
 
 template <class Px>
@@ -363,10 +380,9 @@ __device__ void BlueKey(Px* frame, const Px* plate, const Chromakey_Blue_Param& 
     spill.end = static_cast<float>(__float2int_rz(255.0f - LinerInter(y, lo, hi, p.nSpillWhite2, p.nSpillWhite1)));
     spill.top = spill.end - 50.0f;
     const std::size_t i = Index(pos, p.nW);
-    const Yiq key = KeyColour(plate, i, y, p);
     const Px src = frame[i];
-    const Yiq c = PixelYiq(src);
-    frame[i] = KeyDepth<Px>::Store(KeyPixel(st, MakeBlueGeo(key, c.Y, spill), c), src);
+    const KeyColours c = YiqOf(KeyColour(plate, i, y, p), PixelRgb(src));
+    frame[i] = KeyDepth<Px>::Store(KeyPixel(st, MakeBlueGeo(c.key, c.pixel.Y, spill), c.pixel, c.off), src);
 }
 
 }  // namespace
