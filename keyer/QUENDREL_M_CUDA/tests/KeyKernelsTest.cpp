@@ -304,6 +304,8 @@ const GreenSet kGreenSets[] = {
     {45, 190, 75, 0, 50, 0, 120, 330, 0, 50},       // no screen band, half shadow
     {60, 170, 90, 30, 0, 100, 170, 250, 50, 0},     // shadow 0, knee 0
     {30, 220, 40, 20, 80, 50, 150, 300, 35, 10},
+    {45, 190, 75, 10, 100, 100, 145, 290, 20, 20},  // Despill "white, gray" 100: knee 0
+    {45, 190, 75, 100, 100, 20, 145, 290, 20, 20},  // range 100: the green key clears what it keys
 };
 
 Chromakey_Param GreenRecord(const GreenSet& s) {
