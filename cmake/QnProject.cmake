@@ -36,13 +36,18 @@ function(qn_library name)
   endif()
 endfunction()
 
-# qn_test(<name> <sources>... [LINK <libs>...])
-# A GoogleTest executable whose tests CTest discovers one by one.
+# qn_test(<name> <sources>... [LINK <libs>...] [TEST_PREFIX <prefix>])
+# A GoogleTest executable whose tests CTest discovers one by one; with
+# TEST_PREFIX their CTest names start with it (a second build of the same tests).
 function(qn_test name)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST_PREFIX" "LINK" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  set(prefix)
+  if(ARG_TEST_PREFIX)
+    set(prefix TEST_PREFIX ${ARG_TEST_PREFIX})
+  endif()
+  gtest_discover_tests(${name} ${prefix} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # qn_bench(<name> <sources>... [LINK <libs>...])

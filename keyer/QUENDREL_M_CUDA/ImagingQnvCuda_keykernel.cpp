@@ -37,6 +37,11 @@ __device__ inline float LinerInter(int y, int lo, int hi, float v2, float v1) {
     return v1;
 }
 
+// 1 - v / 100 for a slider value v, exactly 0 at 100 and 1 at 0. Written as
+// (100 - v) x 0.01: 1 - v x 0.01 fused into one multiply-add (as the CUDA
+// compiler does by default) gives 2.2e-8 at 100, not 0.
+__device__ inline float OneMinusPercent(float v) { return (100.0f - v) * 0.01f; }
+
 struct Yiq {
     float Y, I, Q;
 };
@@ -78,7 +83,9 @@ struct SideRule {
 };
 
 struct Settings {
-    float range, knee, shadow;
+    float range;  // start of the alpha ramp
+    float knee;   // alpha at or above this becomes opaque; 0 clears
+    float clear;  // the shadow ramp's alpha at or below which it clears: 1 - shadow
 };
 
 // Colour on the 0..255 scale before rounding, alpha 0..1; keep = copy the
@@ -93,26 +100,28 @@ __device__ inline float Knee(float q, float knee) {
     if (knee == 0.0f || q <= 0.0f) return 0.0f;
     return q < knee ? q / knee : 1.0f;
 }
-// The shadow as a linear ramp on the 0..1 alpha: 100 leaves it, 0 clears it.
-__device__ inline float ShadowRamp(float a, float shadow) {
-    if (shadow == 1.0f) return a;
-    const float u = 1.0f - shadow;
-    if (u == 1.0f || u >= a) return 0.0f;
-    return a < 1.0f ? (a - u) / (1.0f - u) : 1.0f;
+// The shadow as a linear ramp on the 0..1 alpha: 100 (clear 0) leaves it,
+// 0 (clear 1) clears it.
+__device__ inline float ShadowRamp(float a, float clear) {
+    if (clear == 0.0f) return a;
+    if (clear == 1.0f || clear >= a) return 0.0f;
+    return a < 1.0f ? (a - clear) / (1.0f - clear) : 1.0f;
 }
 
 __device__ inline KeyResult Grey(float a) { return {false, 160.0f, 160.0f, 160.0f, a}; }
 
-// One pixel of the key. Geo supplies the axis, the key luma, the boundary
-// normals (measured from the origin) and the side rules.
+// One pixel of the key: c its colour, off its offset from the key colour.
+// Geo supplies the axis, the key luma, the boundary normals (measured from
+// the origin) and the side rules.
 template <class Geo>
-__device__ KeyResult KeyPixel(const Settings& st, const Geo& g, const Yiq& c) {
+__device__ KeyResult KeyPixel(const Settings& st, const Geo& g, const Yiq& c, const Yiq& off) {
     const KeyResult keep{true, 0.0f, 0.0f, 0.0f, 1.0f};
     const Axis& ax = g.axis;
     if (!ax.valid) return keep;
     const float Y = c.Y, Yk = g.Yk;
+    const float dY = off.Y;  // Y - Yk
     const V2 P{c.I, c.Q};
-    const V2 d = P - ax.K;
+    const V2 d{off.I, off.Q};  // P - K
     const float a = Dot(ax.kp, d);  // signed distance from the key axis
     const float dist = fabsf(a);
     const float p = Dot(ax.k, d) * ax.inv;  // 0 at the key colour, 1 at the origin
@@ -123,9 +132,9 @@ __device__ KeyResult KeyPixel(const Settings& st, const Geo& g, const Yiq& c) {
 
     if (dist < 5.0f && p < st.range) {
         // Screen: transparent at or above the key luma, a shadow below it.
-        if (Y >= Yk) return Grey(0.0f);
-        const float f = (Yk - Y) / (Yk + 50.0f);
-        const float alpha = ShadowRamp(Clamp(Knee(f, st.knee), 0.0f, 1.0f), st.shadow);
+        if (dY >= 0.0f) return Grey(0.0f);
+        const float f = -dY / (Yk + 50.0f);
+        const float alpha = ShadowRamp(Clamp(Knee(f, st.knee), 0.0f, 1.0f), st.clear);
         const float colour = alpha > 0.0f ? 0.0f : 160.0f;
         return {false, colour, colour, colour, alpha};
     }
@@ -164,7 +173,7 @@ __device__ KeyResult KeyPixel(const Settings& st, const Geo& g, const Yiq& c) {
     }
 
     float q;
-    if (st.range == 1.0f || m <= st.range) q = 0.0f;
+    if ((Geo::kFullRangeClears && st.range == 1.0f) || m <= st.range) q = 0.0f;
     else if (m < 1.0f) q = (m - st.range) / (1.0f - st.range);
     else q = 1.0f;
     q = Clamp(q, 0.0f, 1.0f);
@@ -172,7 +181,7 @@ __device__ KeyResult KeyPixel(const Settings& st, const Geo& g, const Yiq& c) {
     // The foreground luma T that, mixed with the key luma at q, gives Y.
     float T;
     if (q > 0.0f) {
-        if (Geo::kLinearAboveKey && Y > Yk) {
+        if (Geo::kLinearAboveKey && dY > 0.0f) {
             T = (Y - (1.0f - q) * Yk) / q;
         } else {
             const float base = (100.0f + Y) / exp2f((1.0f - q) * __log2f(Yk + 100.0f));
@@ -180,10 +189,10 @@ __device__ KeyResult KeyPixel(const Settings& st, const Geo& g, const Yiq& c) {
         }
         T = Clamp(T, -50.0f, 370.0f);
     } else {
-        T = Y == Yk ? Y : (Y < Yk ? -50.0f : 370.0f);
+        T = dY == 0.0f ? Y : (dY < 0.0f ? -50.0f : 370.0f);
     }
     float alpha = q;
-    if (!(fabsf(T - Yk) <= 1.0f || T > Yk || fabsf(Y - Yk) <= 1.0f)) alpha = (Y - Yk) / (T - Yk);
+    if (!(fabsf(T - Yk) <= 1.0f || T > Yk || fabsf(dY) <= 1.0f)) alpha = dY / (T - Yk);
 
     const float kneed = Knee(alpha, st.knee);
     KeyResult r{false, 160.0f, 160.0f, 160.0f, 0.0f};
@@ -193,7 +202,7 @@ __device__ KeyResult KeyPixel(const Settings& st, const Geo& g, const Yiq& c) {
         r.G = L - 0.272f * IQ.x - 0.647f * IQ.y;
         r.B = L - 1.108f * IQ.x + 1.705f * IQ.y;
     }
-    r.a = ShadowRamp(Clamp(kneed, 0.0f, 1.0f), st.shadow);
+    r.a = ShadowRamp(Clamp(kneed, 0.0f, 1.0f), st.clear);
     if (r.a == 0.0f && Geo::kGreyWhenShadowed) r.R = r.G = r.B = 160.0f;
     return r;
 }
@@ -205,6 +214,9 @@ __device__ KeyResult KeyPixel(const Settings& st, const Geo& g, const Yiq& c) {
 struct GreenGeo {
     static constexpr bool kLinearAboveKey = true;
     static constexpr bool kGreyWhenShadowed = true;
+    // A screen range of 1 (100) clears every pixel the ramp reaches, even one
+    // beyond the origin; the blue key ramps as its CPU twin does.
+    static constexpr bool kFullRangeClears = true;
     Axis axis;
     float Yk;
     V2 ns, nb, nsD, nbD;
@@ -241,6 +253,7 @@ __device__ inline GreenGeo MakeGreenGeo(const Yiq& key, const Chromakey_Param& p
 struct BlueGeo {
     static constexpr bool kLinearAboveKey = false;
     static constexpr bool kGreyWhenShadowed = false;
+    static constexpr bool kFullRangeClears = false;
     Axis axis;
     float Yk;
     V2 nPlus, nMinus;
@@ -303,9 +316,12 @@ struct KeyDepth<ushort4> {
     }
 };
 
+struct Rgb {
+    float R, G, B;
+};
 template <class Px>
-__device__ inline Yiq PixelYiq(const Px& v) {
-    return RGBtoYIQ(KeyDepth<Px>::In(v.z), KeyDepth<Px>::In(v.y), KeyDepth<Px>::In(v.x));
+__device__ inline Rgb PixelRgb(const Px& v) {
+    return {KeyDepth<Px>::In(v.z), KeyDepth<Px>::In(v.y), KeyDepth<Px>::In(v.x)};
 }
 
 // A key byte of the row: interpolated, truncated and reduced to 8 bits.
@@ -316,10 +332,24 @@ __device__ inline float KeyByte(int y, int lo, int hi, unsigned char v2, unsigne
 // The key colour of a pixel: the plate pixel at its place, or the record's
 // colour for its row.
 template <class Px, class Record>
-__device__ Yiq KeyColour(const Px* plate, std::size_t i, int y, const Record& p) {
-    if (plate) return PixelYiq(plate[i]);
+__device__ Rgb KeyColour(const Px* plate, std::size_t i, int y, const Record& p) {
+    if (plate) return PixelRgb(plate[i]);
     const int lo = p.nParamLow, hi = p.nParamHigh;
-    return RGBtoYIQ(KeyByte(y, lo, hi, p.R2, p.R1), KeyByte(y, lo, hi, p.G2, p.G1), KeyByte(y, lo, hi, p.B2, p.B1));
+    return {KeyByte(y, lo, hi, p.R2, p.R1), KeyByte(y, lo, hi, p.G2, p.G1), KeyByte(y, lo, hi, p.B2, p.B1)};
+}
+
+// The key colour, the pixel and the pixel's offset from the key in YIQ. A
+// pixel of the key colour lies exactly on the key (offset 0): where the
+// compiler fuses the sums of products, the two YIQs of one colour may differ
+// in their last bits.
+struct KeyColours {
+    Yiq key, pixel, off;
+};
+__device__ inline KeyColours YiqOf(const Rgb& key, const Rgb& px) {
+    KeyColours c{RGBtoYIQ(key.R, key.G, key.B), RGBtoYIQ(px.R, px.G, px.B), {0.0f, 0.0f, 0.0f}};
+    if (px.R != key.R || px.G != key.G || px.B != key.B)
+        c.off = {c.pixel.Y - c.key.Y, c.pixel.I - c.key.I, c.pixel.Q - c.key.Q};
+    return c;
 }
 
 template <class Px>
@@ -328,12 +358,12 @@ __device__ void GreenKey(Px* frame, const Px* plate, const Chromakey_Param& p) {
     if (!PixelOf(p.nW, p.nH, pos)) return;
     const int y = pos.y, lo = p.nParamLow, hi = p.nParamHigh;
     const Settings st{LinerInter(y, lo, hi, p.nBGRange2, p.nBGRange1) * 0.01f,
-                      1.0f - LinerInter(y, lo, hi, p.nDespillGray2, p.nDespillGray1) * 0.01f,
-                      LinerInter(y, lo, hi, p.nShadow2, p.nShadow1) * 0.01f};
+                      OneMinusPercent(LinerInter(y, lo, hi, p.nDespillGray2, p.nDespillGray1)),
+                      OneMinusPercent(LinerInter(y, lo, hi, p.nShadow2, p.nShadow1))};
     const std::size_t i = Index(pos, p.nW);
-    const Yiq key = KeyColour(plate, i, y, p);
     const Px src = frame[i];
-    frame[i] = KeyDepth<Px>::Store(KeyPixel(st, MakeGreenGeo(key, p), PixelYiq(src)), src);
+    const KeyColours c = YiqOf(KeyColour(plate, i, y, p), PixelRgb(src));
+    frame[i] = KeyDepth<Px>::Store(KeyPixel(st, MakeGreenGeo(c.key, p), c.pixel, c.off), src);
 }
 
 template <class Px>
@@ -342,18 +372,17 @@ __device__ void BlueKey(Px* frame, const Px* plate, const Chromakey_Blue_Param& 
     if (!PixelOf(p.nW, p.nH, pos)) return;
     const int y = pos.y, lo = p.nParamLow, hi = p.nParamHigh;
     const Settings st{LinerInter(y, lo, hi, p.nBackRange2, p.nBackRange1) * 0.01f,
-                      1.0f - LinerInter(y, lo, hi, p.nDespill2, p.nDespill1) * 0.01f,
-                      LinerInter(y, lo, hi, p.nBackShadow2, p.nBackShadow1) * 0.01f};
+                      OneMinusPercent(LinerInter(y, lo, hi, p.nDespill2, p.nDespill1)),
+                      OneMinusPercent(LinerInter(y, lo, hi, p.nBackShadow2, p.nBackShadow1))};
     BlueSpill spill;
     spill.S = static_cast<float>(__float2int_rz(LinerInter(y, lo, hi, p.nSpillSkin2, p.nSpillSkin1)));
     spill.Bk = static_cast<float>(__float2int_rz(LinerInter(y, lo, hi, p.nSpillBlack2, p.nSpillBlack1)));
     spill.end = static_cast<float>(__float2int_rz(255.0f - LinerInter(y, lo, hi, p.nSpillWhite2, p.nSpillWhite1)));
     spill.top = spill.end - 50.0f;
     const std::size_t i = Index(pos, p.nW);
-    const Yiq key = KeyColour(plate, i, y, p);
     const Px src = frame[i];
-    const Yiq c = PixelYiq(src);
-    frame[i] = KeyDepth<Px>::Store(KeyPixel(st, MakeBlueGeo(key, c.Y, spill), c), src);
+    const KeyColours c = YiqOf(KeyColour(plate, i, y, p), PixelRgb(src));
+    frame[i] = KeyDepth<Px>::Store(KeyPixel(st, MakeBlueGeo(c.key, c.pixel.Y, spill), c.pixel, c.off), src);
 }
 
 }  // namespace

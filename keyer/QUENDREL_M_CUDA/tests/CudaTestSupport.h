@@ -8,10 +8,22 @@
 
 #include <vector>
 
+// Steps a stored value may move in the build of the kernels with fused
+// multiply-adds: one rounding of a * b + c in place of two. That build's
+// kernels cannot run on a processor without them: its tests skip themselves.
+#ifdef QN_FUSED_KERNELS
+inline constexpr int kFusedRoundingSteps = 1;
+inline bool KernelsRunHere() { return __builtin_cpu_supports("fma"); }
+#else
+inline constexpr int kFusedRoundingSteps = 0;
+inline bool KernelsRunHere() { return true; }
+#endif
+
 class SimulatedDevice : public ::testing::Test {
 protected:
     static constexpr std::size_t kTotal = std::size_t{4} << 30;
     void SetUp() override {
+        if (!KernelsRunHere()) GTEST_SKIP() << "this processor has no fused multiply-add";
         qn_cuda::ResetDevice();
         qn_cuda::SetDevice({1, kTotal, kTotal});
     }

@@ -307,6 +307,42 @@ TEST_F(GpuFrame, ThinFramesGetAPlateAndSmall16BitPlateFramesFailCleanly) {
     EXPECT_EQ(dst, std::vector<uint16_t>(dst.size(), 9));
 }
 
+// The blue plate is extracted on the key's side of the line through the hues
+// int(angle) - 90 and int(angle) + 90. Key 92, 110, 120 (hue angle 315.99:
+// hues 225 and 405, chroma 13.96); a screen 75 degrees off its hue (hue 241,
+// chroma 16.5, 12.5 from the key's chroma) lies inside and makes the plate;
+// one 105 degrees off (hue 212, chroma 13.6, 16.2 from it) lies outside,
+// leaves the plate without screen, and the holes take the key colour. Each of
+// the plate's truncating passes may lose a step.
+TEST_F(GpuFrame, BluePlateIsExtractedWithinAQuarterTurnOfTheKeyHue) {
+    const int W = 64, H = 16;
+    CUDA_BUFFER_Param& b = Buffers(W, H, false);
+    struct Case {
+        uint8_t R, G, B;
+        std::array<int, 3> plate;  // B, G, R
+    };
+    for (const Case& c : {Case{88, 117, 96, {96, 117, 88}}, Case{94, 115, 87, {120, 110, 92}}}) {
+        SCOPED_TRACE(testing::Message() << int{c.R} << "," << int{c.G} << "," << int{c.B});
+        std::vector<uint8_t> src, dst(static_cast<std::size_t>(W) * H * 4, 0);
+        for (int i = 0; i < W * H; ++i) src.insert(src.end(), {255, c.R, c.G, c.B});  // A, R, G, B
+        int32_t lines[2] = {W, W};
+        COMPOSE_BLUE_Param k = BlueBlock(src.data(), dst.data(), W, H, kPlate);
+        k.R1 = 92;
+        k.G1 = 110;
+        k.B1 = 120;
+        ASSERT_EQ(QUENDREL_MakeMaskBlueBack32bit_for_CUDA(&k, lines, 0, &b, nullptr, false), 0);
+        std::vector<uchar4> plate(static_cast<std::size_t>(W) * H);
+        ASSERT_EQ(cudaMemcpy(plate.data(), b.pBGColor_device, plate.size() * 4, cudaMemcpyDeviceToHost), cudaSuccess);
+        for (const uchar4& p : plate) {
+            const int got[3] = {p.x, p.y, p.z};
+            for (int ch = 0; ch < 3; ++ch) {
+                ASSERT_LE(got[ch], c.plate[ch]) << ch;
+                ASSERT_GE(got[ch], c.plate[ch] - 4) << ch;
+            }
+        }
+    }
+}
+
 // ---- against the CPU driver ----
 
 // Where the GPU's rules differ from the CPU's, as one pixel shows it.

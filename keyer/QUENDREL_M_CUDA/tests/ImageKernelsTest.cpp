@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -285,11 +286,25 @@ TEST_F(ImageKernels, ChromaBlurOfAFlatFrameIsTheColoursRoundTrip) {
     for (const Pixel& p : ChromaBlur<ushort4>(flat16, 2).px) ASSERT_EQ(p, roundTrip16);
 }
 
+// Every channel equal to the reference; over fused kernels within `steps`.
+void ExpectMatches(const Image& got, const Image& want, int steps) {
+    if (steps == 0) {
+        EXPECT_EQ(got.px, want.px);
+        return;
+    }
+    ASSERT_EQ(got.px.size(), want.px.size());
+    for (std::size_t i = 0; i < got.px.size(); ++i)
+        for (int c = 0; c < 4; ++c) ASSERT_LE(std::abs(got.px[i][c] - want.px[i][c]), steps) << i << " " << c;
+}
+
 TEST_F(ImageKernels, ChromaBlurMatchesTheReferenceOnANoisyFrame) {
+    // Fused rounding may move each of Y, Cb and Cr by a step; the conversion
+    // back carries that into at most 1 + 1.772 steps of a channel.
+    const int steps = 3 * kFusedRoundingSteps;
     const Image noisy = Noise(21, 15, 255, 11);
-    EXPECT_EQ(ChromaBlur<uchar4>(noisy, 2).px, RefChromaBlur(noisy, 2, false).px);
+    ExpectMatches(ChromaBlur<uchar4>(noisy, 2), RefChromaBlur(noisy, 2, false), steps);
     const Image noisy16 = Noise(21, 15, 65535, 12);
-    EXPECT_EQ(ChromaBlur<ushort4>(noisy16, 3).px, RefChromaBlur(noisy16, 3, true).px);
+    ExpectMatches(ChromaBlur<ushort4>(noisy16, 3), RefChromaBlur(noisy16, 3, true), steps);
 }
 
 TEST_F(ImageKernels, AFailedCopyFailsThePassAndLeavesNoTextureBound) {

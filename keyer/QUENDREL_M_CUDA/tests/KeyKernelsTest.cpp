@@ -2,6 +2,7 @@
 // here from the key's formulas: the YIQ geometry, the linear shadow ramp, the
 // knee that gives 0 at 0, the alpha correction with its tolerance of 1 and
 // the 8-bit rounding after the sum. Colour and alpha agree within 1 step.
+#include "BlueKey.h"
 #include "ChromakeyParam.h"
 #include "ComposeCudaParam.h"
 #include "CudaTestSupport.h"
@@ -131,7 +132,9 @@ Out KeyInside(const Settings& st, const Geo& g, const Yiq& c, V P, V d, V k, V, 
         }
     }
     const double m = F(A);
-    double q = (st.range == 1 || m <= st.range) ? 0 : (m < 1 ? (m - st.range) / (1 - st.range) : 1);
+    // The green key clears everything at a range of 1; the blue key ramps on:
+    // at or below the range 0, above it 1.
+    double q = ((g.green && st.range == 1) || m <= st.range) ? 0 : (m < 1 ? (m - st.range) / (1 - st.range) : 1);
     q = std::clamp(q, 0.0, 1.0);
     double T;
     if (q > 0) {
@@ -301,6 +304,8 @@ const GreenSet kGreenSets[] = {
     {45, 190, 75, 0, 50, 0, 120, 330, 0, 50},       // no screen band, half shadow
     {60, 170, 90, 30, 0, 100, 170, 250, 50, 0},     // shadow 0, knee 0
     {30, 220, 40, 20, 80, 50, 150, 300, 35, 10},
+    {45, 190, 75, 10, 100, 100, 145, 290, 20, 20},  // Despill "white, gray" 100: knee 0
+    {45, 190, 75, 100, 100, 20, 145, 290, 20, 20},  // range 100: the green key clears what it keys
 };
 
 Chromakey_Param GreenRecord(const GreenSet& s) {
@@ -364,11 +369,29 @@ TEST_F(KeyKernels, Green16bitMatchesTheReference) { CheckGreen<ushort4>(false); 
 TEST_F(KeyKernels, GreenAgainstAPlateKeysOnThePlatePixel) { CheckGreen<uchar4>(true); }
 TEST_F(KeyKernels, Green16bitAgainstAPlateKeysOnThePlatePixel) { CheckGreen<ushort4>(true); }
 
+// Key R, G, B; Screen Gain, Shadow, Transparency; Despill skin, white, black.
 const BlueSet kBlueSets[] = {
     {30, 60, 200, 10, 100, 20, 20, 0, 0},
     {0, 0, 255, 0, 50, 0, 40, 30, 20},
     {40, 70, 180, 30, 0, 100, 0, 100, 100},
+    {30, 70, 200, 100, 100, 20, 10, 50, 50},  // Screen Gain 100, the rest as the plug-in's defaults
+    {0, 0, 255, 100, 100, 0, 100, 0, 0},
+    {40, 70, 180, 99, 100, 100, 100, 100, 100},
 };
+
+Chromakey_Blue_Param BlueRecord(const BlueSet& s) {
+    Chromakey_Blue_Param p{};
+    p.R1 = p.R2 = static_cast<uint8_t>(s.R);
+    p.G1 = p.G2 = static_cast<uint8_t>(s.G);
+    p.B1 = p.B2 = static_cast<uint8_t>(s.B);
+    p.nBackRange1 = p.nBackRange2 = s.range;
+    p.nBackShadow1 = p.nBackShadow2 = s.shadow;
+    p.nDespill1 = p.nDespill2 = s.knee;
+    p.nSpillSkin1 = p.nSpillSkin2 = s.skin;
+    p.nSpillWhite1 = p.nSpillWhite2 = s.white;
+    p.nSpillBlack1 = p.nSpillBlack2 = s.black;
+    return p;
+}
 
 template <class Px>
 void CheckBlue(bool withPlate) {
@@ -377,16 +400,7 @@ void CheckBlue(bool withPlate) {
         SCOPED_TRACE(testing::Message() << "key " << s.R << "," << s.G << "," << s.B << " shadow " << s.shadow);
         const std::vector<Pixel> in = Pixels(deep, 11, {{s.B, s.G, s.R, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}});
         const std::vector<Pixel> plate = JitteredPlate(s.R, s.G, s.B, in.size(), deep, 5);
-        Chromakey_Blue_Param p{};
-        p.R1 = p.R2 = static_cast<uint8_t>(s.R);
-        p.G1 = p.G2 = static_cast<uint8_t>(s.G);
-        p.B1 = p.B2 = static_cast<uint8_t>(s.B);
-        p.nBackRange1 = p.nBackRange2 = s.range;
-        p.nBackShadow1 = p.nBackShadow2 = s.shadow;
-        p.nDespill1 = p.nDespill2 = s.knee;
-        p.nSpillSkin1 = p.nSpillSkin2 = s.skin;
-        p.nSpillWhite1 = p.nSpillWhite2 = s.white;
-        p.nSpillBlack1 = p.nSpillBlack2 = s.black;
+        Chromakey_Blue_Param p = BlueRecord(s);
         const auto got = RunKernel<Px>(in, withPlate ? &plate : nullptr, [&](Px* f, Px* bg, int n) {
             p.nW = n;
             p.nH = 1;
@@ -406,6 +420,115 @@ void CheckBlue(bool withPlate) {
             want.push_back(Store(Key(SettingsOf(s.range, s.knee, s.shadow), BlueGeo(s, key, c.Y), c), in[i], deep));
         }
         ExpectWithinOneStep(got, want, in, deep);
+    }
+}
+
+// One pixel (B, G, R, A on the depth's scale) through the CPU blue key.
+template <class T, class Block, class Key>
+Pixel CpuBlue(const BlueSet& s, const Pixel& px, int scale, Key key) {
+    std::array<T, 4> src{}, dst{};
+    for (int c = 0; c < 4; ++c) src[c] = static_cast<T>(px[c]);
+    Block b{};
+    b.pOrg = src.data();
+    b.pDst = dst.data();
+    b.nW = b.nH = 1;
+    b.R1 = static_cast<decltype(b.R1)>(s.R * scale);
+    b.G1 = static_cast<decltype(b.G1)>(s.G * scale);
+    b.B1 = static_cast<decltype(b.B1)>(s.B * scale);
+    b.nBackRange = static_cast<uint16_t>(s.range);
+    b.nBackShadow = static_cast<uint16_t>(s.shadow);
+    b.nDespill = static_cast<uint16_t>(s.knee);
+    b.nSpillSkin = static_cast<uint16_t>(s.skin);
+    b.nSpillWhite = static_cast<uint16_t>(s.white);
+    b.nSpillBlack = static_cast<uint16_t>(s.black);
+    EXPECT_EQ(key(&b), 0);
+    return {dst[0], dst[1], dst[2], dst[3]};
+}
+
+// One pixel (8-bit B, G, R) through the CPU blue key and the blue key kernel,
+// at 8 or 16 bits.
+struct BlueBoth {
+    Pixel cpu, gpu;
+};
+BlueBoth KeyBlueBoth(const BlueSet& s, const Pixel& px8, bool deep) {
+    const int f = deep ? 257 : 1;
+    const Pixel px{px8[0] * f, px8[1] * f, px8[2] * f, 7};
+    BlueBoth out{};
+    out.cpu = deep ? CpuBlue<uint16_t, COMPOSE_BLUE_Param64>(s, px, f, CpuMakeMaskBlue64bit)
+                   : CpuBlue<uint8_t, COMPOSE_BLUE_Param>(s, px, f, CpuMakeMaskBlue32bit);
+    Chromakey_Blue_Param p = BlueRecord(s);
+    p.nW = p.nH = 1;
+    auto launch = [&](auto* frame, auto*, int) {
+        if constexpr (sizeof(*frame) == 4) ASSERT_EQ(qnLaunch<&MakeMask_Blue_Kernel_V32>(dim3(1), dim3(192), 0, frame, p), cudaSuccess);
+        else ASSERT_EQ(qnLaunch<&MakeMask_Blue_Kernel_V32_64bit>(dim3(1), dim3(16, 16), 0, frame, p), cudaSuccess);
+    };
+    out.gpu = deep ? RunKernel<ushort4>({px}, nullptr, launch)[0] : RunKernel<uchar4>({px}, nullptr, launch)[0];
+    return out;
+}
+
+// The blue key's sliders at their ends, one pixel each, through the CPU key and
+// the kernel. Key 30, 70, 200 (luma 72.86); settings as the plug-in's
+// defaults (Despill 10 / 50 / 50, Transparency 20, Shadow 100) where a row
+// does not say otherwise. The alpha ramp: at or below the range 0, between
+// the range and 1 (m - range) / (1 - range), beyond 1 opaque - also at
+// Screen Gain 100. The GPU's own rules show at Transparency 100 (knee 0:
+// transparent where the CPU is opaque) and Shadow 0 (every keyed pixel
+// cleared where the CPU's curve squares the alpha).
+TEST_F(KeyKernels, BlueSliderEndsAgainstTheCpuKey) {
+    enum Colour { kGrey, kSource, kKeyed };  // grey 160; the pixel's own colour; the key's colour (CPU and GPU within 1)
+    struct Row {
+        const char* what;
+        BlueSet s;
+        Pixel px;  // B, G, R
+        int cpuAlpha, gpuAlpha;
+        Colour colour;
+    };
+    const Row rows[] = {
+        // A light area beyond the spill point (m = 1.066): opaque at both ends of Screen Gain.
+        {"light area, Screen Gain 100", {30, 70, 200, 100, 100, 20, 10, 50, 50}, {190, 197, 169}, 255, 255, kKeyed},
+        {"light area, Screen Gain 0", {30, 70, 200, 0, 100, 20, 10, 50, 50}, {190, 197, 169}, 255, 255, kKeyed},
+        // A mix brighter than the key, 6.5 off the axis (m = 0.218): cleared at
+        // Screen Gain 100; at 0, 0.218 / knee 0.8 = 0.273 (69.6).
+        {"mix, Screen Gain 100", {30, 70, 200, 100, 100, 20, 10, 50, 50}, {210, 120, 80}, 0, 0, kGrey},
+        {"mix, Screen Gain 0", {30, 70, 200, 0, 100, 20, 10, 50, 50}, {210, 120, 80}, 69, 69, kKeyed},
+        // Transparency 0 (knee 1): the ramp's 0.218 as it stands (55.6).
+        {"mix, Transparency 0", {30, 70, 200, 0, 100, 0, 10, 50, 50}, {210, 120, 80}, 55, 55, kKeyed},
+        // The key colour: screen at Screen Gain 100, ramp 0 at Screen Gain 0.
+        {"key colour, Screen Gain 100", {30, 70, 200, 100, 100, 20, 10, 50, 50}, {200, 70, 30}, 0, 0, kGrey},
+        {"key colour, Screen Gain 0", {30, 70, 200, 0, 100, 20, 10, 50, 50}, {200, 70, 30}, 0, 0, kGrey},
+        // Despill at its ends: skin 100 with white and black 0 moves the spill
+        // point past the light area, which is then not keyed at all; all three
+        // at 100 keep it beyond the spill point, and the mix still clears.
+        {"light area, Despill 100 / 0 / 0", {30, 70, 200, 100, 100, 20, 100, 0, 0}, {190, 197, 169}, 255, 255, kSource},
+        {"light area, Despill 100 / 100 / 100", {30, 70, 200, 100, 100, 20, 100, 100, 100}, {190, 197, 169}, 255, 255, kKeyed},
+        {"light area, Despill 0 / 0 / 0", {30, 70, 200, 100, 100, 20, 0, 0, 0}, {190, 197, 169}, 255, 255, kKeyed},
+        {"mix, Despill 100 / 100 / 100", {30, 70, 200, 100, 100, 20, 100, 100, 100}, {210, 120, 80}, 0, 0, kGrey},
+        // Red, far from the key: kept whatever the sliders.
+        {"red, Screen Gain 100", {30, 70, 200, 100, 0, 100, 100, 100, 100}, {30, 30, 220}, 255, 255, kSource},
+        // The GPU's own rules at the ends of Transparency and Shadow.
+        {"light area, Transparency 100", {30, 70, 200, 100, 100, 100, 10, 50, 50}, {190, 197, 169}, 255, 0, kKeyed},
+        {"light area, Shadow 0", {30, 70, 200, 100, 0, 20, 10, 50, 50}, {190, 197, 169}, 255, 0, kKeyed},
+    };
+    for (const bool deep : {false, true}) {
+        const int f = deep ? 257 : 1;
+        for (const Row& r : rows) {
+            SCOPED_TRACE(testing::Message() << r.what << (deep ? ", 16 bits" : ", 8 bits"));
+            const BlueBoth got = KeyBlueBoth(r.s, r.px, deep);
+            // 16 bits: the same alpha on the 0..65535 scale, within a step of 8 bits.
+            EXPECT_NEAR(got.cpu[3], r.cpuAlpha * f, deep ? 257 : 0);
+            EXPECT_NEAR(got.gpu[3], r.gpuAlpha * f, deep ? 257 : 0);
+            for (int c = 0; c < 3; ++c) {
+                if (r.colour == kGrey) {
+                    EXPECT_EQ(got.cpu[c], 160 * f);
+                    EXPECT_EQ(got.gpu[c], 160 * f);
+                } else if (r.colour == kSource) {
+                    EXPECT_EQ(got.cpu[c], r.px[c] * f);
+                    EXPECT_EQ(got.gpu[c], r.px[c] * f);
+                } else if (r.gpuAlpha != 0) {
+                    EXPECT_NEAR(got.gpu[c], got.cpu[c], f);
+                }
+            }
+        }
     }
 }
 

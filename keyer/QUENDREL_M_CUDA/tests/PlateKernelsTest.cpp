@@ -243,6 +243,51 @@ TEST_F(PlateKernels, PlateOfACleanScreenIsTheScreenAndOfNoScreenTheKeyColour) {
     }
 }
 
+// Lit screen is kept only where its chroma is above 10. Key 92, 110, 120 (hue
+// angle 316, chroma 13.96) with the plate's wedge 225..405; three pixels of
+// the key's hue close to its chroma: chroma 8.50 and 6.98 (5.5 and 7.0 from the
+// key's) turn black, 10.92 (3.0 from it) and the key itself stay.
+TEST_F(PlateKernels, ExtractionKeepsOnlyChromaAbove10) {
+    Plate in{4, 1, {{114, 108, 97, 33}, {113, 108, 99, 34}, {117, 109, 95, 35}, {120, 110, 92, 36}}};
+    const Plate out = OnDevice(in, [&](ImagingQNVCuda& im, DeviceImage<uchar4>& d) {
+        return im.ExtractBack(d.data(), d.data(), in.w, in.h, 92, 110, 120, 225, 405);
+    });
+    EXPECT_EQ(out.px[0], (Pixel{0, 0, 0, 33}));
+    EXPECT_EQ(out.px[1], (Pixel{0, 0, 0, 34}));
+    EXPECT_EQ(out.px[2], in.px[2]);
+    EXPECT_EQ(out.px[3], in.px[3]);
+}
+
+// The hue angle of a key colour, atan2(R - Y, B - Y) in degrees from 0 to 360,
+// the same from 8-bit bytes and from 16-bit components. Pure blue: Y = 29.07,
+// atan2(-29.07, 225.93) = -7.33 degrees, so 352.67; the blue plate is then
+// extracted between the hues 262 and 442.
+TEST(HueAngle, OfTheKeyColourFromBytesAndFrom16BitComponents) {
+    struct Row {
+        int R, G, B;
+        float angle;
+    };
+    const Row rows[] = {
+        {0, 0, 255, 352.668f},    // pure blue
+        {255, 0, 0, 113.100f},    // red: 180 - atan(178.755 / 76.245)
+        {0, 255, 0, 225.000f},    // green: R - Y = B - Y < 0
+        {255, 255, 0, 172.668f},  // yellow: 180 - 7.33
+        {30, 70, 200, 341.371f},  // the main job's blue screen
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.R << "," << r.G << "," << r.B);
+        const auto c8 = [](int v) { return static_cast<unsigned char>(v); };
+        const auto c16 = [](int v) { return static_cast<unsigned short>(v * 257); };
+        EXPECT_NEAR(gpu_colour::RGBtoHueAngle32bit(c8(r.R), c8(r.G), c8(r.B)), r.angle, 0.001f);
+        EXPECT_NEAR(gpu_colour::RGBtoHueAngle64bit(c16(r.R), c16(r.G), c16(r.B)), r.angle, 0.001f);
+        // The 8-bit key step reads its bytes with the 16-bit form, the 16-bit step the other way round.
+        EXPECT_NEAR(gpu_colour::RGBtoHueAngle64bit(static_cast<unsigned short>(r.R), static_cast<unsigned short>(r.G),
+                                                   static_cast<unsigned short>(r.B)),
+                    r.angle, 0.001f);
+    }
+    EXPECT_EQ(static_cast<int>(gpu_colour::RGBtoHueAngle64bit(0, 0, 255)), 352);
+}
+
 // The GPU's expected-chroma table: 1,000 exposure steps in single precision,
 // dark lumas expecting what luma 80 expects, gaps taking the entry below.
 TEST_F(PlateKernels, ExpectedChromaTableFollowsTheKeyThroughTheCameraCurve) {
