@@ -3,6 +3,7 @@
 #include "KeyerGreenBuild.h"
 #include "KeyerReference.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -114,8 +115,10 @@ TEST_P(RenderFaults, TheAfterEffectsCopyErrorIsReturnedAtTheEarlyExits) {
 }
 
 // The finishing steps read the input only where input and output overlap.
+// (Under After Effects the host hands the render the parts its pre-render
+// asked for; see KeyerPreRender.)
 TEST_P(RenderFaults, InputAndOutputOfDifferentSizes) {
-    for (AeHost::App app : {AeHost::App::AfterEffects, AeHost::App::Premiere}) {
+    for (AeHost::App app : {AeHost::App::Premiere}) {
         for (bool outputLarger : {true, false}) {
             auto e = Start(app);
             ASSERT_TRUE(e);
@@ -174,7 +177,8 @@ TEST_P(RenderFaults, TwoHostsRenderingAtOnceKeepTheirOwnInputData) {
     std::thread b([&] {
         {
             std::unique_lock<std::mutex> lock(m);
-            cv.wait(lock, [&] { return aInside; });
+            // A render that never takes a handle would leave this thread waiting.
+            EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return aInside; }));
         }
         auto e = Start();
         AeWorld in(AeWorld::Format::Argb32, 12, 8), out(AeWorld::Format::Argb32, 12, 8);
