@@ -2,10 +2,62 @@
 
 #include "qn_cuda_device.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace {
 thread_local AeEffectHost* g_effect = nullptr;
+
+bool Empty(const PF_LRect& r) { return r.left >= r.right || r.top >= r.bottom; }
+
+// Right and bottom exclusive; an empty intersection is all zero.
+PF_LRect Intersect(const PF_LRect& a, const PF_LRect& b) {
+    const PF_LRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                     std::min(a.bottom, b.bottom)};
+    return Empty(r) ? PF_LRect{} : r;
+}
+
+// A world's area in layer coordinates.
+PF_LRect Area(const PF_EffectWorld& w) {
+    return {w.origin.h, w.origin.v, w.origin.h + w.width, w.origin.v + w.height};
+}
+
+// The part of `w` inside `rect` (layer coordinates) as a world of its own on
+// the same pixels; an empty part has no pixels.
+PF_EffectWorld Part(AeWorld& w, const PF_LRect& rect) {
+    const PF_EffectWorld& whole = w.World();
+    const PF_LRect r = Intersect(Area(whole), rect);
+    PF_EffectWorld part = whole;
+    part.width = r.right - r.left;
+    part.height = r.bottom - r.top;
+    part.origin = {r.left, r.top};
+    part.extent_hint = {0, 0, part.width, part.height};
+    part.data = Empty(r) ? nullptr
+                         : static_cast<uint8_t*>(whole.data) +
+                               static_cast<std::ptrdiff_t>(r.top - whole.origin.v) * whole.rowbytes +
+                               static_cast<std::ptrdiff_t>(r.left - whole.origin.h) * w.BytesPerPixel();
+    return part;
+}
+
+// Every pixel of `w` outside `keep` (layer coordinates) becomes transparent black.
+void ClearOutside(AeWorld& w, const PF_LRect& keep) {
+    const PF_EffectWorld& world = w.World();
+    const PF_LRect k = Intersect(Area(world), keep);
+    const A_long bpp = w.BytesPerPixel();
+    for (A_long y = 0; y < world.height; ++y) {
+        uint8_t* row = static_cast<uint8_t*>(world.data) + static_cast<std::ptrdiff_t>(y) * world.rowbytes;
+        const A_long v = world.origin.v + y;
+        if (Empty(k) || v < k.top || v >= k.bottom) {
+            std::memset(row, 0, static_cast<std::size_t>(world.width * bpp));
+            continue;
+        }
+        std::memset(row, 0, static_cast<std::size_t>((k.left - world.origin.h) * bpp));
+        const A_long right = k.right - world.origin.h;
+        std::memset(row + right * bpp, 0, static_cast<std::size_t>((world.width - right) * bpp));
+    }
+}
 }  // namespace
 
 // The API's callbacks are plain functions; they forward to the thread's effect host.
@@ -37,23 +89,30 @@ struct AeEffectCallbacks {
         *id = ++g_effect->registered_id_;
         return PF_Err_NONE;
     }
-    static PF_Err CheckoutLayer(PF_ProgPtr, A_long index, A_long, const PF_RenderRequest*, A_long, A_long, A_u_long,
-                                PF_CheckoutResult* result) {
-        if (!g_effect || !result || !g_effect->render_input_) return PF_Err_BAD_CALLBACK_PARAM;
+    // The layer is the input world: what it gives is the part inside the
+    // request; at most it has the whole world.
+    static PF_Err CheckoutLayer(PF_ProgPtr, A_long index, A_long, const PF_RenderRequest* request, A_long, A_long,
+                                A_u_long, PF_CheckoutResult* result) {
+        if (!g_effect || !result || !request || !g_effect->render_input_) return PF_Err_BAD_CALLBACK_PARAM;
         if (index != 0) return PF_Err_INVALID_INDEX;
         ++g_effect->pre_render_checkouts_;
         if (g_effect->fail_layer_checkout_) return g_effect->fail_layer_checkout_;
-        const PF_EffectWorld& w = g_effect->render_input_->World();
-        result->result_rect = {0, 0, w.width, w.height};
-        result->max_result_rect = result->result_rect;
+        const PF_LRect whole = Area(g_effect->render_input_->World());
+        result->result_rect = Intersect(whole, request->rect);
+        result->max_result_rect = whole;
+        g_effect->layer_result_ = result->result_rect;
+        g_effect->layer_checked_out_ = true;
         return PF_Err_NONE;
     }
+    // The pixels of what the pre-render's checkout promised; a layer the
+    // pre-render did not check out has none to give.
     static PF_Err CheckoutLayerPixels(PF_ProgPtr, A_long checkout_id, PF_EffectWorld** pixels) {
         if (!g_effect || !pixels || !g_effect->render_input_) return PF_Err_BAD_CALLBACK_PARAM;
-        if (checkout_id != 0) return PF_Err_INVALID_INDEX;
+        if (checkout_id != 0 || !g_effect->layer_checked_out_) return PF_Err_INVALID_INDEX;
         if (g_effect->fail_layer_pixels_) return g_effect->fail_layer_pixels_;
         ++g_effect->layer_pixel_checkouts_;
-        *pixels = g_effect->layer_without_pixels_ ? &g_effect->empty_layer_ : &g_effect->render_input_->World();
+        g_effect->layer_part_ = Part(*g_effect->render_input_, g_effect->layer_result_);
+        *pixels = g_effect->layer_without_pixels_ ? &g_effect->empty_layer_ : &g_effect->layer_part_;
         return PF_Err_NONE;
     }
     static PF_Err CheckinLayerPixels(PF_ProgPtr, A_long checkout_id) {
@@ -64,7 +123,7 @@ struct AeEffectCallbacks {
     static PF_Err CheckoutOutput(PF_ProgPtr, PF_EffectWorld** output) {
         if (!g_effect || !output || !g_effect->render_output_) return PF_Err_BAD_CALLBACK_PARAM;
         if (g_effect->fail_output_) return g_effect->fail_output_;
-        *output = &g_effect->render_output_->World();
+        *output = &g_effect->output_part_;
         return PF_Err_NONE;
     }
 };
@@ -189,13 +248,24 @@ PF_Err AeEffectHost::Render(AeWorld& input, AeWorld& output, A_long time) {
         err = Command(PF_Cmd_RENDER, array, &output.World());
     } else {
         PF_PreRenderInput pre_in{};
-        pre_in.output_request.rect = {0, 0, output.World().width, output.World().height};
+        pre_in.output_request.rect = Area(output.World());
         pre_in.bitdepth = (output.World().world_flags & PF_WorldFlag_DEEP) ? 16 : 8;
         PF_PreRenderOutput pre_out{};
         PF_PreRenderExtra pre{&pre_in, &pre_out, &pre_render_cb_};
+        layer_checked_out_ = false;
+        layer_result_ = PF_LRect{};
         err = Command(PF_Cmd_SMART_PRE_RENDER, nullptr, nullptr, &pre);
         if (pre_out.pre_render_data) ++pre_render_data_held_;
+        last_result_rect_ = pre_out.result_rect;
+        last_max_result_rect_ = pre_out.max_result_rect;
+        // The host renders only what the effect says it produces of the request.
+        const PF_LRect rendered = Intersect(pre_out.result_rect, pre_in.output_request.rect);
+        last_frame_empty_ = !err && Empty(rendered);
         if (!err) {
+            ClearOutside(output, rendered);
+            output_part_ = Part(output, rendered);
+        }
+        if (!err && !last_frame_empty_) {
             PF_SmartRenderInput in{};
             in.output_request = pre_in.output_request;
             in.bitdepth = pre_in.bitdepth;
@@ -210,6 +280,7 @@ PF_Err AeEffectHost::Render(AeWorld& input, AeWorld& output, A_long time) {
         }
     }
     render_input_ = render_output_ = nullptr;
+    layer_checked_out_ = false;
     return err;
 }
 

@@ -48,7 +48,21 @@ public:
     PF_Err UpdateParamsUI();
     // One frame of `input` into `output` at `time`: SMART_PRE_RENDER then (when
     // it succeeded) SMART_RENDER under After Effects, RENDER under Premiere Pro.
+    //
+    // Both worlds are at the current resolution, their origins their positions
+    // in the layer. Under After Effects the request is the output's area; a
+    // layer checkout gets the part of the input inside the request; the frame is
+    // rendered only where the pre-render's result rectangle meets the request:
+    // the smart render gets the input's part the checkout promised and the
+    // output's part inside that rectangle, and every output pixel outside it is
+    // transparent black, as the host shows it. An empty result rectangle is an
+    // empty frame: no SMART_RENDER, the whole output transparent.
     PF_Err Render(AeWorld& input, AeWorld& output, A_long time = 0);
+    // The last After Effects pre-render: the rectangles the effect returned and
+    // whether the frame was empty.
+    const PF_LRect& LastResultRect() const { return last_result_rect_; }
+    const PF_LRect& LastMaxResultRect() const { return last_max_result_rect_; }
+    bool LastFrameEmpty() const { return last_frame_empty_; }
     PF_Err SequenceSetdown();
     PF_Err GlobalSetdown();
     // Any command, with the host's current input data and a fresh output record.
@@ -144,6 +158,13 @@ private:
 
     AeWorld* render_input_ = nullptr;
     AeWorld* render_output_ = nullptr;
+    // Under After Effects: what the layer checkout promised, and the parts of the
+    // input and output worlds the smart render gets.
+    PF_LRect layer_result_{};
+    bool layer_checked_out_ = false;
+    PF_EffectWorld layer_part_{}, output_part_{};
+    PF_LRect last_result_rect_{}, last_max_result_rect_{};
+    bool last_frame_empty_ = false;
 
     AEGP_PluginID registered_id_ = 0;
     std::string registered_name_;

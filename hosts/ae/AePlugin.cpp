@@ -80,6 +80,9 @@ std::optional<PiPLInfo> ParsePiPL(const uint8_t* data, std::size_t size, std::st
         }
         const uint8_t* p = r.Here();
         r.Skip(pipl::Pad4(len));
+        PiPLProperty& prop = info.properties.emplace_back();
+        prop.vendor = CodeText(vendor);
+        prop.key = CodeText(key);
         if (vendor != pipl::kVendor) continue;  // another vendor's property: not ours to read
         std::string* text = nullptr;
         pipl::Kind kind = pipl::Kind::PString;
@@ -89,10 +92,12 @@ std::optional<PiPLInfo> ParsePiPL(const uint8_t* data, std::size_t size, std::st
         else if (key == pipl::Code("8664")) text = &info.entryPoint, kind = pipl::Kind::CString;
         if (text) {
             if (!ReadString(key, kind, p, len, *text, error)) return std::nullopt;
+            prop.text = *text;
         } else if (len == 4) {
             int32_t v;
             std::memcpy(&v, p, 4);
             info.longs[key] = v;
+            prop.number = v;
             if (key == pipl::Code("kind")) info.kind = static_cast<uint32_t>(v);
         }
     }
@@ -125,6 +130,7 @@ std::unique_ptr<AePlugin> AePlugin::Load(const std::string& path, std::string* e
         return nullptr;
     }
     plugin->pipl_ = std::move(*info);
+    plugin->language_ = res->language;
     plugin->entry_ = reinterpret_cast<EntryPointFuncPtr>(dlsym(plugin->handle_, plugin->pipl_.entryPoint.c_str()));
     if (plugin->pipl_.entryPoint.empty() || !plugin->entry_) {
         if (error) *error = path + " does not export its entry point \"" + plugin->pipl_.entryPoint + "\"";

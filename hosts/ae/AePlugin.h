@@ -10,6 +10,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+// One property of a PiPL as stored: vendor and key as their four characters,
+// then a number (a 4-byte value of a key that holds no string) or a text.
+struct PiPLProperty {
+    std::string vendor;
+    std::string key;
+    std::optional<int32_t> number;
+    std::string text;
+};
 
 // What a host reads from a PiPL resource.
 struct PiPLInfo {
@@ -19,6 +29,7 @@ struct PiPLInfo {
     std::string entryPoint;       // "8664", the 64-bit entry point
     std::string matchName;        // "eMNA"
     std::map<uint32_t, int32_t> longs;  // every number-valued property by key
+    std::vector<PiPLProperty> properties;  // every property, any vendor's, in the stored order
     std::optional<int32_t> Long(const char (&key)[5]) const;
 };
 
@@ -35,6 +46,8 @@ public:
     AePlugin& operator=(const AePlugin&) = delete;
 
     const PiPLInfo& PiPL() const { return pipl_; }
+    // The resource's language (1033 for English, United States).
+    int32_t ResourceLanguage() const { return language_; }
     const std::string& Path() const { return path_; }
     EntryPointFuncPtr Entry() const { return entry_; }
 
@@ -43,5 +56,6 @@ private:
     void* handle_ = nullptr;
     std::string path_;
     PiPLInfo pipl_;
+    int32_t language_ = 0;
     EntryPointFuncPtr entry_ = nullptr;
 };

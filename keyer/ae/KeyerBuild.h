@@ -6,8 +6,11 @@
 #include "AE_Effect.h"
 #include "AE_PiPL.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include <cstddef>
@@ -67,6 +70,25 @@ inline uint16_t ToU16(double v) {
     if (!(v > 0)) return 0;
     if (v >= 65535) return 65535;
     return static_cast<uint16_t>(v);
+}
+
+// The render record with every slider value brought into its declared range,
+// NaN to the slider's default. A saved project or a script can hold any
+// double; the key drivers refuse a block out of their range, so such a frame
+// is keyed as the nearest valid setting would key it.
+template <class B>
+typename B::RenderParams SlidersInRange(const typename B::RenderParams& p) {
+    typename B::RenderParams r = p;
+    for (const RenderField& f : B::kFields) {
+        if (f.kind != FieldKind::Double) continue;
+        const KeyerParamSpec& spec = B::kParams[f.index - 1];
+        auto* at = reinterpret_cast<uint8_t*>(&r) + f.offset;
+        double v;
+        std::memcpy(&v, at, sizeof(v));
+        v = std::isnan(v) ? spec.dflt : std::clamp(v, spec.min, spec.max);
+        std::memcpy(at, &v, sizeof(v));
+    }
+    return r;
 }
 }  // namespace keyer
 

@@ -110,7 +110,8 @@ struct KeyerGreenBuild : KeyerBuildBase {
 
 
     // ---- the key block and the key calls ----
-    static void FillBlock(const RenderParams& p, double d, Block& b) {
+    static void FillBlock(const RenderParams& values, double d, Block& b) {
+        const RenderParams p = keyer::SlidersInRange<KeyerGreenBuild>(values);
         const uint8_t r = Key8(p.fKeyColor[1]), g = Key8(p.fKeyColor[2]), bl = Key8(p.fKeyColor[3]);
         b.R1 = b.R2 = r;
         b.G1 = b.G2 = g;

@@ -106,8 +106,9 @@ struct KeyerBlueBuild : KeyerBuildBase {
 
 
     // ---- the key block and the key calls ----
-    static void FillBlock(const RenderParams& p, double d, Block& b) {
+    static void FillBlock(const RenderParams& values, double d, Block& b) {
         using keyer::ToU16;
+        const RenderParams p = keyer::SlidersInRange<KeyerBlueBuild>(values);
         b.R1 = Key8(p.fKeyColor[1]);
         b.G1 = Key8(p.fKeyColor[2]);
         b.B1 = Key8(p.fKeyColor[3]);

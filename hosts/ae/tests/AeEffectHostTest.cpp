@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -112,6 +113,45 @@ TEST_P(ProbeHost, FailedCheckoutsAndAMissingSuiteReachThePlugin) {
     }
     effect.Host().RemoveSuite(kPFParamUtilsSuite, kPFParamUtilsSuiteVersion2);
     EXPECT_EQ(effect.UpdateParamsUI(), PF_Err_BAD_CALLBACK_PARAM);
+    EXPECT_EQ(effect.GlobalSetdown(), 0);
+    EXPECT_TRUE(effect.TakeAudit().Clean());
+}
+
+// After Effects renders only the rectangle the pre-render returned: the rest of
+// the output is transparent black; an empty rectangle is an empty frame, with
+// no smart render at all.
+TEST(AfterEffectsHost, RendersOnlyThePreRendersRectangle) {
+    AeEffectHost effect(LoadProbe(), AeHost::App::AfterEffects);
+    ASSERT_EQ(effect.GlobalSetup(), 0);
+    ASSERT_EQ(effect.ParamsSetup(), 0);
+    AeWorld in(AeWorld::Format::Argb32, 4, 2, 4, {1, 0}), out(AeWorld::Format::Argb32, 3, 2, 0, {2, 0});
+    for (A_long x = 0; x < 4; ++x) in.P8(x, 1) = {200, static_cast<A_u_char>(x), 2, 3};
+    const PF_Pixel marker{9, 9, 9, 9};
+    auto fill = [&] {
+        for (A_long y = 0; y < 2; ++y)
+            for (A_long x = 0; x < 3; ++x) out.P8(x, y) = marker;
+    };
+    fill();
+    effect.Params().At(1).u.fs_d.value = 2;  // two columns: layer x 2 and 3
+    EXPECT_EQ(effect.Render(in, out), 0);
+    const PF_LRect r = effect.LastResultRect();
+    EXPECT_TRUE(r.left == 2 && r.top == 0 && r.right == 4 && r.bottom == 2);
+    const PF_LRect m = effect.LastMaxResultRect();
+    EXPECT_TRUE(m.left == 1 && m.top == 0 && m.right == 5 && m.bottom == 2);
+    EXPECT_FALSE(effect.LastFrameEmpty());
+    EXPECT_EQ(out.P8(0, 1).red, 1);  // layer x 2 is input column 1
+    EXPECT_EQ(out.P8(1, 1).red, 2);
+    EXPECT_EQ(out.P8(2, 1).alpha, 0);
+    EXPECT_EQ(out.P8(2, 0).red, 0);
+
+    fill();
+    effect.Params().At(2).u.bd.value = 0;
+    const auto renders = std::count(effect.Commands().begin(), effect.Commands().end(), PF_Cmd_SMART_RENDER);
+    EXPECT_EQ(effect.Render(in, out), 0);
+    EXPECT_TRUE(effect.LastFrameEmpty());
+    EXPECT_EQ(std::count(effect.Commands().begin(), effect.Commands().end(), PF_Cmd_SMART_RENDER), renders);
+    for (A_long y = 0; y < 2; ++y)
+        for (A_long x = 0; x < 3; ++x) EXPECT_EQ(out.P8(x, y).alpha + out.P8(x, y).red, 0) << x << "," << y;
     EXPECT_EQ(effect.GlobalSetdown(), 0);
     EXPECT_TRUE(effect.TakeAudit().Clean());
 }

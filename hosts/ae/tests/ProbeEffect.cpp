@@ -1,6 +1,7 @@
 // A small effect for the host's own tests: it declares two parameters, keeps a
 // global data handle, renames and disables one parameter at the UI update and
-// copies its input in both render modes.
+// copies its input in both render modes (under After Effects only as much of
+// it as its pre-render says).
 #include "AEGP_Suites.h"
 #include "AE_EffectSuites.h"
 #include "AE_PiPL.h"
@@ -90,7 +91,20 @@ extern "C" __attribute__((visibility("default"))) PF_Err EntryPointFunc(PF_Cmd c
         if (PF_Err err = pre->cb->checkout_layer(in->effect_ref, 0, 0, &pre->input->output_request, in->current_time,
                                                  in->time_step, in->time_scale, &result))
             return err;
-        pre->output->result_rect = result.result_rect;
+        // It produces the layer's part at most Amount columns wide, and nothing with Enable off.
+        PF_ParamDef amount{}, enable{};
+        if (PF_Err err = in->inter.checkout_param(in->effect_ref, 1, in->current_time, in->time_step,
+                                                  in->time_scale, &amount))
+            return err;
+        in->inter.checkin_param(in->effect_ref, &amount);
+        if (PF_Err err = in->inter.checkout_param(in->effect_ref, 2, in->current_time, in->time_step,
+                                                  in->time_scale, &enable))
+            return err;
+        in->inter.checkin_param(in->effect_ref, &enable);
+        PF_LRect r = result.result_rect;
+        if (r.right > r.left + static_cast<A_long>(amount.u.fs_d.value))
+            r.right = r.left + static_cast<A_long>(amount.u.fs_d.value);
+        pre->output->result_rect = enable.u.bd.value ? r : PF_LRect{};
         pre->output->max_result_rect = result.max_result_rect;
         return PF_Err_NONE;
     }

@@ -3,7 +3,9 @@
 #include "KeyerGreenBuild.h"
 #include "KeyerReference.h"
 
+#include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -68,8 +70,9 @@ TEST_P(RenderFaults, TheLayerIsCheckedInOnEveryWayOut) {
         const char* message;
     };
     const Case cases[] = {
-        // Shadow is 0..100 in the key block: 1000 is out of the driver's range.
-        {"CPU key failure", [](AeEffectHost& e) { SetSlider(e, 5, 1000); }, 512, "An error occurred."},
+        // The working source and destination are the render's two handles; the
+        // third is the key's first scratch memory.
+        {"CPU key failure", [](AeEffectHost& e) { e.Host().FailNthNewHandle(3); }, 512, "An error occurred."},
         {"suite release refused", [](AeEffectHost& e) { e.Host().FailRelease(kPFWorldSuite); }, 516,
          "Couldn't free Suite."},
         {"layer without pixels", [](AeEffectHost& e) { e.SetLayerWithoutPixels(true); }, 0, nullptr},
@@ -112,8 +115,10 @@ TEST_P(RenderFaults, TheAfterEffectsCopyErrorIsReturnedAtTheEarlyExits) {
 }
 
 // The finishing steps read the input only where input and output overlap.
+// (Under After Effects the host hands the render the parts its pre-render
+// asked for; see KeyerPreRender.)
 TEST_P(RenderFaults, InputAndOutputOfDifferentSizes) {
-    for (AeHost::App app : {AeHost::App::AfterEffects, AeHost::App::Premiere}) {
+    for (AeHost::App app : {AeHost::App::Premiere}) {
         for (bool outputLarger : {true, false}) {
             auto e = Start(app);
             ASSERT_TRUE(e);
@@ -172,7 +177,8 @@ TEST_P(RenderFaults, TwoHostsRenderingAtOnceKeepTheirOwnInputData) {
     std::thread b([&] {
         {
             std::unique_lock<std::mutex> lock(m);
-            cv.wait(lock, [&] { return aInside; });
+            // A render that never takes a handle would leave this thread waiting.
+            EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return aInside; }));
         }
         auto e = Start();
         AeWorld in(AeWorld::Format::Argb32, 12, 8), out(AeWorld::Format::Argb32, 12, 8);
@@ -195,6 +201,68 @@ TEST_P(RenderFaults, TwoHostsRenderingAtOnceKeepTheirOwnInputData) {
     EXPECT_EQ(bResult, 0);
     EXPECT_EQ(aResult, 0);
     EXPECT_EQ(aDifference, -1);
+}
+
+// Every float slider of a build: index, declared range and default.
+struct SliderSpec {
+    A_long index;
+    double min, max, dflt;
+};
+const std::vector<SliderSpec> kGreenSliders = {
+    {5, 0, 100, 100},  {6, 0, 100, 0},   {7, 0, 100, 100},  {10, 1, 10, 1},   {14, 1, 10, 2},
+    {15, 0, 50, 10},   {19, 1, 100, 2},  {20, 0, 100, 50},  {23, -50, 50, 0}, {24, -50, 50, 0},
+    {29, 0, 100, 20},  {30, 0, 100, 20}, {31, 0, 100, 0},   {33, 0, 100, 33},
+};
+const std::vector<SliderSpec> kBlueSliders = {
+    {5, 0, 100, 100}, {6, 0, 100, 0},   {7, 0, 100, 100},  {10, 1, 10, 1},   {14, 1, 10, 2},
+    {15, 0, 50, 10},  {19, 1, 100, 2},  {20, 0, 100, 50},  {25, 0, 100, 10}, {26, 0, 100, 50},
+    {27, 0, 100, 50}, {29, 0, 100, 10}, {30, 0, 100, 20},
+};
+
+// A slider value outside its declared range (a saved project or a script can
+// hold any double) keys the frame as the nearest valid value does, NaN as the
+// default does; the frame does not fail and the GPU stays on.
+TEST_P(RenderFaults, SlidersOutsideTheirRangeKeyAsTheNearestValidSetting) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto& sliders = screen() == Screen::Green ? kGreenSliders : kBlueSliders;
+    Device device(true);
+    std::unique_ptr<AeEffectHost> e;
+    auto start = [&] {
+        if (e) ShutDown(*e);
+        e = Start();
+        ASSERT_TRUE(e);
+        // The pixel radii and thresholds reach the key only with their checkboxes on.
+        SetCheckbox(*e, 9, true);
+        SetCheckbox(*e, 13, true);
+        SetCheckbox(*e, 18, true);
+    };
+    start();
+    AeWorld in(AeWorld::Format::Argb32, 12, 9), out(AeWorld::Format::Argb32, 12, 9),
+        want(AeWorld::Format::Argb32, 12, 9);
+    FillFrame(in, screen());
+    for (const SliderSpec& s : sliders) {
+        const struct {
+            const char* what;
+            double value, valid;
+        } cases[] = {{"below", s.min - 7.3, s.min},
+                     {"above", s.max + 7.3, s.max},
+                     {"NaN", nan, s.dflt},
+                     {"+inf", inf, s.max},
+                     {"-inf", -inf, s.min}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "slider " << s.index << " " << c.what);
+            SetSlider(*e, s.index, c.valid);
+            ASSERT_EQ(e->Render(in, want), 0);
+            SetSlider(*e, s.index, c.value);
+            EXPECT_EQ(e->Render(in, out), 0);
+            EXPECT_EQ(Globals(*e).bCudaReady, 1);
+            EXPECT_EQ(FirstDifference(Pixels<PF_Pixel>(out), Pixels<PF_Pixel>(want)), -1);
+            SetSlider(*e, s.index, s.dflt);
+            if (!Globals(*e).bCudaReady) start();  // each case on a GPU that is on
+        }
+    }
+    ShutDown(*e);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keyers, RenderFaults, ::testing::Values(&kGreen, &kBlue),

@@ -41,16 +41,47 @@ TEST(KeyerPlugins, ExportOnlyTheEntryPointAndThePiPL) {
         EXPECT_EQ(DefinedExports(b->path), (std::set<std::string>{"EntryPointFunc", "PiPLResource"})) << b->path;
 }
 
-TEST(KeyerPlugins, TheHostReadsNameCategoryAndMatchNameFromThePiPL) {
+// Every property of the resource, in order, all of vendor "8BIM"; a null text
+// stands for a number.
+struct PiPLRow {
+    const char* key;
+    int32_t number;
+    const char* text;
+};
+
+TEST(KeyerPlugins, ThePiPLHoldsEveryPropertyInOrder) {
     for (const Build* b : {&kGreen, &kBlue}) {
+        SCOPED_TRACE(b->name);
+        const std::vector<PiPLRow> rows = {
+            {"kind", 0x6546'4B54, nullptr},  // "eFKT"
+            {"name", 0, b->name},
+            {"catg", 0, "QNV"},
+            {"8664", 0, "EntryPointFunc"},
+            {"ePVR", 2, nullptr},
+            {"eSVR", 13, nullptr},
+            {"eVER", 0x00190000, nullptr},
+            {"eINF", 3, nullptr},
+            {"eGLO", 0x06000000, nullptr},
+            {"eGL2", 0x00008488, nullptr},
+            {"eMNA", 0, b->matchName},
+            {"aeFL", 8, nullptr},
+        };
         std::string error;
         auto plugin = AePlugin::Load(b->path, &error);
         ASSERT_TRUE(plugin) << error;
-        EXPECT_EQ(plugin->PiPL().name, b->name);
-        EXPECT_EQ(plugin->PiPL().category, "QNV");
-        EXPECT_EQ(plugin->PiPL().matchName, b->matchName);
-        EXPECT_EQ(plugin->PiPL().Long("eGLO"), 0x06000000);
-        EXPECT_EQ(plugin->PiPL().Long("eGL2"), 0x00008488);
+        EXPECT_EQ(plugin->ResourceLanguage(), 1033);
+        const auto& props = plugin->PiPL().properties;
+        ASSERT_EQ(props.size(), rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(props[i].vendor, "8BIM") << i;
+            EXPECT_EQ(props[i].key, rows[i].key) << i;
+            if (rows[i].text) {
+                EXPECT_EQ(props[i].text, rows[i].text) << rows[i].key;
+                EXPECT_FALSE(props[i].number) << rows[i].key;
+            } else {
+                EXPECT_EQ(props[i].number, rows[i].number) << rows[i].key;
+            }
+        }
     }
 }
 
@@ -207,6 +238,92 @@ TEST(PremiereGpuThreads, TwoHostThreadsTakeTurnsOnTheDevice) {
         EXPECT_EQ(qnwin::CriticalSectionEntries() - entries, gpuFrames.load());
         EXPECT_EQ(gpuFrames.load(), 2 * kRounds - (kRounds - kFailingRound - 1));
     }
+}
+
+// ---- the GPU's free-memory checks ----
+
+// Free device memory must exceed 224 MiB for 8-bit frames and 448 MiB for
+// 16-bit frames; exactly the threshold is not enough.
+constexpr std::size_t k8bitThreshold = 234881024, k16bitThreshold = 469762048;
+
+// Global set-up checks for 8-bit frames: a device short of memory stays ready
+// (the checkbox defaults on) but unusable, and gets no buffers.
+TEST(GpuMemory, GlobalSetupChecksTheEightBitThreshold) {
+    struct Case {
+        std::size_t free;
+        bool usable;
+    };
+    const Case cases[] = {{k8bitThreshold - 1, false},  {k8bitThreshold, false},  {k8bitThreshold + 1, true},
+                          {k16bitThreshold - 1, true},  {k16bitThreshold, true},  {k16bitThreshold + 1, true}};
+    for (const Build* b : {&kGreen, &kBlue})
+        for (AeHost::App app : {AeHost::App::AfterEffects, AeHost::App::Premiere})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(::testing::Message() << b->name << HostName(app) << " free " << c.free);
+                Device device(true);
+                qn_cuda::SetFreeMemory(c.free);
+                auto e = Load(*b, app);
+                ASSERT_TRUE(e);
+                ASSERT_EQ(e->GlobalSetup(), 0);
+                const KeyerGlobalData g = Globals(*e);
+                EXPECT_EQ(g.bCudaReady, 1);
+                EXPECT_EQ(g.bGpuUsable, c.usable ? 1 : 0);
+                EXPECT_NE(g.pCudaBuffer, nullptr);
+                EXPECT_EQ(qn_cuda::LiveDeviceBytes() > 0, c.usable && app == AeHost::App::AfterEffects);
+                ASSERT_EQ(e->ParamsSetup(), 0);
+                EXPECT_EQ(e->Declared(b->gpuIndex).u.bd.value, 1);
+                EXPECT_EQ(e->GlobalSetdown(), 0);
+                EXPECT_EQ(qn_cuda::LiveDeviceBytes(), 0u);
+            }
+}
+
+// The render checks the threshold of the frame's depth. A frame short of
+// memory is decided there: keyed on the CPU, the device asked once, CUDA left
+// on for the next frame.
+TEST(GpuMemory, TheRenderChecksTheThresholdOfTheFramesDepth) {
+    struct Case {
+        bool deep;
+        std::size_t free;
+        bool gpu;
+    };
+    const Case cases[] = {{false, k8bitThreshold - 1, false}, {false, k8bitThreshold, false},
+                          {false, k8bitThreshold + 1, true},  {true, k8bitThreshold + 1, false},
+                          {true, k16bitThreshold - 1, false}, {true, k16bitThreshold, false},
+                          {true, k16bitThreshold + 1, true}};
+    for (const Build* b : {&kGreen, &kBlue})
+        for (AeHost::App app : {AeHost::App::AfterEffects, AeHost::App::Premiere})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(::testing::Message() << b->name << HostName(app) << (c.deep ? " 16" : " 8")
+                                                  << "-bit, free " << c.free);
+                Device device(true);
+                auto e = Load(*b, app);
+                ASSERT_TRUE(e);
+                StartUp(*e);
+                UseScreenKey(*e, b->screen);
+                // Smooth BG off: the GPU makes a 16-bit plate only for frames wider or taller than 320.
+                SetCheckbox(*e, 4, false);
+                KeySettings key = DefaultKey(b->screen);
+                key.deleteIrregular = 0;
+                const auto format = c.deep ? AeWorld::Format::Argb64 : AeWorld::Format::Argb32;
+                AeWorld in(format, 12, 9), out(format, 12, 9);
+                FillFrame(in, b->screen);
+                qn_cuda::SetFreeMemory(c.free + qn_cuda::LiveDeviceBytes());
+                const std::size_t launches = qn_cuda::CallCount(qn_cuda::Call::Launch);
+                const std::size_t queries = qn_cuda::CallCount(qn_cuda::Call::MemGetInfo);
+                EXPECT_EQ(e->Render(in, out), 0);
+                const KeyerGlobalData g = Globals(*e);
+                EXPECT_EQ(g.bCudaReady, 1);
+                EXPECT_EQ(g.bGpuUsable, c.gpu ? 1 : 0);
+                EXPECT_EQ(qn_cuda::CallCount(qn_cuda::Call::Launch) > launches, c.gpu);
+                if (!c.gpu) {
+                    EXPECT_EQ(qn_cuda::CallCount(qn_cuda::Call::MemGetInfo) - queries, 1u);
+                    const long diff = c.deep ? FirstDifference(Pixels<PF_Pixel16>(out),
+                                                               Reference<PF_Pixel16>(*e, b->screen, in, key, {}))
+                                             : FirstDifference(Pixels<PF_Pixel>(out),
+                                                               Reference<PF_Pixel>(*e, b->screen, in, key, {}));
+                    EXPECT_EQ(diff, -1);
+                }
+                ShutDown(*e);
+            }
 }
 
 std::vector<LifeCase> LifeCases() {

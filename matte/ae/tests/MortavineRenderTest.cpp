@@ -12,6 +12,7 @@ constexpr int kW = 48, kH = 40;
 constexpr PF_Pixel kGreen{255, 10, 240, 20};
 constexpr PF_Pixel kWarm{255, 200, 110, 60};
 constexpr PF_Point kOrigin{5, 3};
+constexpr PF_Pixel kUntouchedPixel{7, 7, 7, 7};
 
 // A warm opaque object on a green sheet of low, varying alpha (so that both
 // mattings find the sheet and the kept alpha shows where it came from).
@@ -107,6 +108,57 @@ TEST(MortavineRender, MattesEqualTheCoresOnPaddedWorldsWithOrigins) {
         EXPECT_EQ(m.Seq().renderValues.blockSize, 8);
         EXPECT_EQ(m.Seq().previewA.time, 3);
         EXPECT_EQ(m.effect.LayerCheckouts(), 1);
+    }
+}
+
+// The host renders only what the pre-render says the effect produces: the
+// part of the layer inside the request (the output's area), whatever the
+// origins and the resolution; outside it the output is transparent, and a
+// request beside the layer is an empty frame that is not rendered at all.
+TEST(MortavinePreRender, TheResultIsWhatTheLayerGivesOfTheRequest) {
+    struct Case {
+        const char* what;
+        PF_Point inOrigin;
+        A_long outW, outH;
+        PF_Point outOrigin;
+        bool half;
+        PF_LRect result, maxResult;  // an empty result: nothing rendered
+    };
+    const Case cases[] = {
+        {"input bigger than output", {0, 0}, 30, 20, {10, 12}, false, {10, 12, 40, 32}, {0, 0, kW, kH}},
+        {"origins", kOrigin, kW, kH, {0, 0}, false, {5, 3, kW, kH}, {5, 3, kW + 5, kH + 3}},
+        {"downsampled", {0, 0}, 30, 20, {10, 12}, true, {10, 12, 40, 32}, {0, 0, kW, kH}},
+        {"output beside the layer", {0, 0}, 8, 8, {60, 60}, false, {0, 0, 0, 0}, {0, 0, kW, kH}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MortavineInstance m;
+        SetAutoClip(m, kViewMatte, kMattingFromRGB);
+        if (c.half) m.effect.SetDownsample({1, 2}, {1, 2});
+        AeWorld in(AeWorld::Format::Argb32, kW, kH, 4, c.inOrigin), out(AeWorld::Format::Argb32, c.outW, c.outH, 0, c.outOrigin);
+        Paint(in);
+        for (A_long y = 0; y < c.outH; ++y)
+            for (A_long x = 0; x < c.outW; ++x) out.P8(x, y) = kUntouchedPixel;
+        ASSERT_EQ(m.effect.Render(in, out), PF_Err_NONE);
+        const PF_LRect r = m.effect.LastResultRect(), mr = m.effect.LastMaxResultRect();
+        EXPECT_TRUE(r.left == c.result.left && r.top == c.result.top && r.right == c.result.right &&
+                    r.bottom == c.result.bottom)
+            << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+        EXPECT_TRUE(mr.left == c.maxResult.left && mr.top == c.maxResult.top && mr.right == c.maxResult.right &&
+                    mr.bottom == c.maxResult.bottom);
+        const bool empty = c.result.right == 0;
+        EXPECT_EQ(m.effect.LastFrameEmpty(), empty);
+        EXPECT_EQ(m.effect.LayerCheckouts(), empty ? 0 : 1);
+        int wrong = 0;
+        for (A_long y = 0; y < c.outH; ++y)
+            for (A_long x = 0; x < c.outW; ++x) {
+                const A_long lx = x + c.outOrigin.h, ly = y + c.outOrigin.v;
+                const bool inside = lx >= r.left && lx < r.right && ly >= r.top && ly < r.bottom;
+                const PF_Pixel p = out.P8(x, y);
+                // The Matte view is opaque wherever it rendered.
+                wrong += inside ? p.alpha != 255 : (p.alpha | p.red | p.green | p.blue) != 0;
+            }
+        EXPECT_EQ(wrong, 0);
     }
 }
 
