@@ -1,5 +1,18 @@
 # Project-wide compiler settings and the helpers every folder uses.
 
+# A compiler cache where the machine has one (scripts/install-deps installs
+# it). Paths below the source folder are hashed relative to it and the build
+# folder is left out, so a fresh clone, wherever it lies, reuses what an
+# earlier build of the same sources with the same flags compiled.
+option(QN_CCACHE "Compile through ccache when it is installed" ON)
+find_program(QN_CCACHE_PROGRAM ccache)
+if(QN_CCACHE AND QN_CCACHE_PROGRAM)
+  set(qn_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+                  ${QN_CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${qn_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${qn_launcher})
+endif()
+
 add_compile_options(-Wall -Wextra)
 if(QN_WERROR)
   add_compile_options(-Werror)
