@@ -112,12 +112,7 @@ public:
     }
 
 private:
-    static Filter* FilterOf(ICtsPlugInRenderer* renderer) {
-        void* self = nullptr;
-        renderer->QueryInterface(Traits::kClassId, &self);
-        static_cast<IUnknown*>(self)->Release();
-        return Filter::FromOwnId(self);
-    }
+    static Filter* FilterOf(ICtsPlugInRenderer* renderer) { return FilterObjectOf<Filter, Traits>(renderer); }
 
     static Param Expected(bool hasBytes, const std::vector<uint8_t>& bytes) {
         Param p;

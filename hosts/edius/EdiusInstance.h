@@ -88,6 +88,17 @@ inline bool Offers(IUnknown* object, const IID& iid) {
     return true;
 }
 
+// In-process only: the plug-in's own filter object behind a renderer it handed
+// out, found by the filter's class id (the object answers that query with
+// itself, which `Filter::FromOwnId` turns back into the object).
+template <class Filter, class Traits>
+Filter* FilterObjectOf(ICtsPlugInRenderer* renderer) {
+    void* self = nullptr;
+    renderer->QueryInterface(Traits::kClassId, &self);
+    static_cast<IUnknown*>(self)->Release();
+    return Filter::FromOwnId(self);
+}
+
 // `size` bytes headed by `version` (as much of it as fits), the rest 0x07.
 inline std::vector<std::uint8_t> BlobWithVersion(std::uint32_t version, std::size_t size) {
     std::vector<std::uint8_t> bytes(size, 0x07);

@@ -1,5 +1,6 @@
 // The two keyer plug-ins as built, loaded and driven by the effect host.
 #include "KeyerReference.h"
+#include "testing/ExpectPiPL.h"
 
 #include <atomic>
 #include <barrier>
@@ -41,14 +42,6 @@ TEST(KeyerPlugins, ExportOnlyTheEntryPointAndThePiPL) {
         EXPECT_EQ(DefinedExports(b->path), (std::set<std::string>{"EntryPointFunc", "PiPLResource"})) << b->path;
 }
 
-// Every property of the resource, in order, all of vendor "8BIM"; a null text
-// stands for a number.
-struct PiPLRow {
-    const char* key;
-    int32_t number;
-    const char* text;
-};
-
 TEST(KeyerPlugins, ThePiPLHoldsEveryPropertyInOrder) {
     for (const Build* b : {&kGreen, &kBlue}) {
         SCOPED_TRACE(b->name);
@@ -69,19 +62,7 @@ TEST(KeyerPlugins, ThePiPLHoldsEveryPropertyInOrder) {
         std::string error;
         auto plugin = AePlugin::Load(b->path, &error);
         ASSERT_TRUE(plugin) << error;
-        EXPECT_EQ(plugin->ResourceLanguage(), 1033);
-        const auto& props = plugin->PiPL().properties;
-        ASSERT_EQ(props.size(), rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            EXPECT_EQ(props[i].vendor, "8BIM") << i;
-            EXPECT_EQ(props[i].key, rows[i].key) << i;
-            if (rows[i].text) {
-                EXPECT_EQ(props[i].text, rows[i].text) << rows[i].key;
-                EXPECT_FALSE(props[i].number) << rows[i].key;
-            } else {
-                EXPECT_EQ(props[i].number, rows[i].number) << rows[i].key;
-            }
-        }
+        ExpectPiPL(*plugin, rows);
     }
 }
 

@@ -66,12 +66,7 @@ std::vector<Control> Expected() {
     return c;
 }
 
-CQuendrelVideoFilter* FilterOf(ICtsPlugInRenderer* renderer) {
-    void* self = nullptr;
-    renderer->QueryInterface(QuendrelTraits::kClassId, &self);
-    static_cast<IUnknown*>(self)->Release();
-    return CQuendrelVideoFilter::FromOwnId(self);
-}
+CQuendrelVideoFilter* FilterOf(ICtsPlugInRenderer* renderer) { return FilterObjectOf<CQuendrelVideoFilter, QuendrelTraits>(renderer); }
 }  // namespace
 
 TEST(QuendrelDialogResource, EveryControlInBothLanguages) {

@@ -29,12 +29,7 @@ protected:
     EdiusHost host;
 };
 
-CQuendrelVideoFilter* FilterOf(ICtsPlugInRenderer* renderer) {
-    void* self = nullptr;
-    renderer->QueryInterface(QuendrelTraits::kClassId, &self);
-    static_cast<IUnknown*>(self)->Release();
-    return CQuendrelVideoFilter::FromOwnId(self);
-}
+CQuendrelVideoFilter* FilterOf(ICtsPlugInRenderer* renderer) { return FilterObjectOf<CQuendrelVideoFilter, QuendrelTraits>(renderer); }
 }  // namespace
 
 TEST_F(QuendrelInProcess, SettingsDialogOperations) {

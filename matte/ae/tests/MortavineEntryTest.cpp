@@ -1,5 +1,6 @@
 // Entry point, error mapping, global data and sequence data.
 #include "MortavineFixture.h"
+#include "testing/ExpectPiPL.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -19,15 +20,10 @@ struct Thrown {
     }
 };
 
-// Every property of the resource, in order, all of vendor "8BIM" (a null text
-// stands for a number). Projects find the effect again by its match name.
+// Every property of the resource, in order. Projects find the effect again by
+// its match name.
 TEST(MortavineEntry, ThePiPLHoldsEveryPropertyInOrder) {
-    struct Row {
-        const char* key;
-        int32_t number;
-        const char* text;
-    };
-    const Row rows[] = {
+    const std::vector<PiPLRow> rows = {
         {"kind", 0x6546'4B54, nullptr},  // "eFKT"
         {"name", 0, "Mortavine v1.4 "},
         {"catg", 0, "QNV"},
@@ -43,19 +39,7 @@ TEST(MortavineEntry, ThePiPLHoldsEveryPropertyInOrder) {
     };
     auto plugin = LoadMortavine();
     ASSERT_TRUE(plugin);
-    EXPECT_EQ(plugin->ResourceLanguage(), 1033);
-    const auto& props = plugin->PiPL().properties;
-    ASSERT_EQ(props.size(), std::size(rows));
-    for (std::size_t i = 0; i < props.size(); ++i) {
-        EXPECT_EQ(props[i].vendor, "8BIM") << i;
-        EXPECT_EQ(props[i].key, rows[i].key) << i;
-        if (rows[i].text) {
-            EXPECT_EQ(props[i].text, rows[i].text) << rows[i].key;
-            EXPECT_FALSE(props[i].number) << rows[i].key;
-        } else {
-            EXPECT_EQ(props[i].number, rows[i].number) << rows[i].key;
-        }
-    }
+    ExpectPiPL(*plugin, rows);
 }
 
 TEST(MortavineEntry, ThrownCodesAndTheirTexts) {

@@ -53,12 +53,7 @@ std::vector<Control> Expected() {
     return c;
 }
 
-CMortavineVideoFilter* FilterOf(ICtsPlugInRenderer* renderer) {
-    void* self = nullptr;
-    renderer->QueryInterface(MortavineTraits::kClassId, &self);
-    static_cast<IUnknown*>(self)->Release();
-    return CMortavineVideoFilter::FromOwnId(self);
-}
+CMortavineVideoFilter* FilterOf(ICtsPlugInRenderer* renderer) { return FilterObjectOf<CMortavineVideoFilter, MortavineTraits>(renderer); }
 }  // namespace
 
 TEST(MortavineDialogResource, EveryControlInBothLanguages) {
