@@ -137,18 +137,26 @@ int CpuExtractBack32bit(uint8_t* pPlate, uint8_t* pMask, int nW, int nH, int nRo
 }
 
 void BuildPlateEdges(const uint8_t* pPlate, int nW, int nH, int nRowBytes, uint8_t* pEdge, int nEdgeRowBytes) {
+    if (nW <= 0 || nH <= 0) return;
+    // The mirrored neighbour columns, as byte offsets, for every x.
+    std::vector<int> left(nW), right(nW);
+    for (int x = 0; x < nW; ++x) {
+        left[x] = Mirror(x - 1, nW) * 4;
+        right[x] = Mirror(x + 1, nW) * 4;
+    }
     for (int y = 0; y < nH; ++y) {
+        const uint8_t* rows[3] = {pPlate + static_cast<size_t>(Mirror(y - 1, nH)) * nRowBytes,
+                                  pPlate + static_cast<size_t>(y) * nRowBytes,
+                                  pPlate + static_cast<size_t>(Mirror(y + 1, nH)) * nRowBytes};
         for (int x = 0; x < nW; ++x) {
-            const uint8_t* centre = pPlate + static_cast<size_t>(y) * nRowBytes + x * 4;
-            int v[3] = {8 * centre[0], 8 * centre[1], 8 * centre[2]};
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    if (dx == 0 && dy == 0) continue;
-                    const uint8_t* p =
-                        pPlate + static_cast<size_t>(Mirror(y + dy, nH)) * nRowBytes + Mirror(x + dx, nW) * 4;
-                    for (int c = 0; c < 3; ++c) v[c] -= p[c];
-                }
-            int e = (std::max(v[0], 0) + std::max(v[1], 0) + std::max(v[2], 0)) / 3;
+            const int at = x * 4, l = left[x], r = right[x];
+            int e = 0;
+            for (int c = 0; c < 3; ++c) {
+                int v = 9 * rows[1][at + c];
+                for (const uint8_t* row : rows) v -= row[l + c] + row[at + c] + row[r + c];
+                e += std::max(v, 0);
+            }
+            e /= 3;
             if (e < 40) e = 0;
             pEdge[static_cast<size_t>(y) * nEdgeRowBytes + x] = static_cast<uint8_t>(std::min(e / 8, 255));
         }

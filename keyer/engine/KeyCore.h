@@ -14,6 +14,7 @@
 
 #include "KeyLanes.h"
 #include "KeyParams.h"
+#include "KeyScreen.h"
 
 #include <algorithm>
 #include <bit>
@@ -401,11 +402,13 @@ struct MemoKey {
 // plate's screen pixels quickly: they key every run. The memo is a work
 // table, not scratch memory: a few entries for a small frame (it is cleared
 // on every call), 32768 from about 16000 pixels up.
+inline constexpr size_t kKeyRun = 1024;
+
 template <class Px, class Geo>
 void KeyPixels(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* src, typename Px::T* dst,
                const typename Px::T* plate, size_t n) {
     using T = typename Px::T;
-    constexpr size_t kRun = 1024, kLanesOnlyRuns = 15;
+    constexpr size_t kRun = kKeyRun, kLanesOnlyRuns = 15;
     const LaneFrame frame = DescribeLanes(ks, geo);
     uint32_t rest[kRun];
     if (plate) {
@@ -460,6 +463,35 @@ void KeyPixels(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* 
         }
         if (m - misses < m / 4) lanesOnly = kLanesOnlyRuns;
     }
+}
+
+// Keys a w × h frame against a plate made a row at a time, as KeyPixels
+// against the whole plate: every pixel keyed in lanes, runs of a row at most.
+template <class Px, class Geo>
+void KeyPixels(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* src, typename Px::T* dst, int w,
+               int h, PlateRows<typename Px::T>& rows) {
+    const LaneFrame frame = DescribeLanes(ks, geo);
+    uint32_t rest[kKeyRun];
+    for (int y = 0; y < h; ++y) {
+        const typename Px::T* plate = rows.Row(y);
+        const size_t row = static_cast<size_t>(y) * w * 4;
+        for (size_t at = 0; at < static_cast<size_t>(w); at += kKeyRun)
+            KeyRun(ks, geo, frame, src + row + at * 4, dst + row + at * 4, plate + at * 4,
+                   w - at < kKeyRun ? w - at : kKeyRun, rest);
+    }
+}
+
+// The whole w × h frame: with the frame's key colour (plate null), against
+// a full-size plate, or against one made a row at a time.
+template <class Px, class Geo>
+void KeyFrame(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* src, typename Px::T* dst, int w, int h,
+              const typename Px::T* plate) {
+    KeyPixels(ks, geo, src, dst, plate, static_cast<size_t>(w) * h);
+}
+template <class Px, class Geo>
+void KeyFrame(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* src, typename Px::T* dst, int w, int h,
+              PlateRows<typename Px::T>* rows) {
+    KeyPixels(ks, geo, src, dst, w, h, *rows);
 }
 
 }  // namespace qnkey
