@@ -15,6 +15,7 @@
 #include "KeyLanes.h"
 #include "KeyParams.h"
 #include "KeyScreen.h"
+#include "ShadowCurve.h"
 
 #include <algorithm>
 #include <bit>
@@ -22,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -157,30 +159,26 @@ struct KeySettings {
     float inner = 5;   // screen band around the key axis
     float outer = 20;  // transition band
     // Shadow curve on the depth's alpha scale, and one entry more (the last
-    // again) for the key across pixels to read it 32 bits at a time; empty = linear.
-    std::vector<uint16_t> curve;
+    // again) for the key across pixels to read it 32 bits at a time; null = linear.
+    const uint16_t* curve = nullptr;
 
     KeySettings(uint16_t nRange, uint16_t nShadow, uint16_t nKnee, Bands bands)
         : range(nRange * 0.01f), knee(1.0f - nKnee * 0.01f), inner(bands.inner), outer(bands.outer) {
-        const float shadow = nShadow * 0.01f;
-        if (shadow == 1.0f) return;
-        const float top = static_cast<float>(Px::kMax);
-        curve.resize(Px::kMax + 2);
-        for (int i = 0; i <= Px::kMax; ++i) {
-            int v = static_cast<int>(top * std::pow(static_cast<float>(i) / top, 2.0f - shadow) + 0.499f);
-            if (v > Px::kMax - 1) v = Px::kMax;
-            if (v < 0) v = 0;
-            curve[i] = static_cast<uint16_t>(v);
-        }
-        curve[Px::kMax + 1] = curve[Px::kMax];
+        if (nShadow * 0.01f == 1.0f) return;
+        if constexpr (Px::kMax == 65535) m_curve = ShadowCurve16(nShadow);
+        else m_curve = std::make_shared<const ShadowCurve>(MakeShadowCurve(nShadow, Px::kMax));
+        curve = m_curve->data();
     }
 
     // Alpha on the depth's scale, through the shadow curve, as stored.
     typename Px::T Alpha(float scaled) const {
         const float a = Clamp(scaled, 0.0f, static_cast<float>(Px::kMax));
-        if (curve.empty()) return static_cast<typename Px::T>(a);
+        if (!curve) return static_cast<typename Px::T>(a);
         return static_cast<typename Px::T>(curve[static_cast<int>(a)]);
     }
+
+private:
+    std::shared_ptr<const ShadowCurve> m_curve;  // held for the call
 };
 
 // The opacity knee: 0 stays 0, values below the knee are stretched, the rest is opaque.
@@ -326,7 +324,7 @@ LaneFrame DescribeLanes(const KeySettings<Px>& ks, const Geo& geo) {
     f.inner = ks.inner;
     f.outer = ks.outer;
     f.bandWeight = KeySettings<Px>::kBandWeight;
-    f.curve = ks.curve.empty() ? nullptr : ks.curve.data();
+    f.curve = ks.curve;
     f.keyY = geo.KeyLuma();
     f.key = vec(geo.KeyChroma());
     f.keysNothing = geo.KeysNothing();
