@@ -73,6 +73,19 @@ D Store(int r) {
     else return static_cast<D>(r * 257);
 }
 
+// Four pixels' values as they enter the sums, 8 bits each, in one vector.
+// 16-bit values: Load's (v + 128) / 257 as ((v × 65281) >> 16 + 128) >> 8,
+// the same for every 16-bit v (checked over all of them by the tests).
+inline __m128i FourPixels(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i FourPixels(const uint16_t* p) {
+    const __m128i m = _mm_set1_epi16(static_cast<int16_t>(65281)), half = _mm_set1_epi16(128);
+    auto load = [&](const uint16_t* q) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(v, m), half), 8);
+    };
+    return _mm_packus_epi16(load(p), load(p + 8));
+}
+
 // Weights to multiply 16-bit values with in pairs (pmaddwd): a weight
 // beyond 16 bits is split into w = 256 × high + low, low 0..255, and the
 // product is put together as (high × v) << 8 plus low × v. Exact: every sum
@@ -132,7 +145,21 @@ private:
         int16_t* const b = m_planes[0].data();
         int16_t* const g = m_planes[1].data();
         int16_t* const r = m_planes[2].data();
-        for (int j = 0; j < m_sw; ++j) {
+        // Eight pixels at a time: four pixels as 8-bit values in a vector,
+        // each channel masked out of the 32-bit pixels and packed to 16 bits.
+        const __m128i byte = _mm_set1_epi32(0xFF);
+        auto channel = [&](__m128i p0, __m128i p1, int shift) {
+            return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(p0, shift), byte),
+                                   _mm_and_si128(_mm_srli_epi32(p1, shift), byte));
+        };
+        int j = 0;
+        for (; j + 8 <= m_sw; j += 8) {
+            const __m128i p0 = FourPixels(row + j * 4), p1 = FourPixels(row + j * 4 + 16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(b + j), channel(p0, p1, 0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(g + j), channel(p0, p1, 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(r + j), channel(p0, p1, 16));
+        }
+        for (; j < m_sw; ++j) {
             b[j] = static_cast<int16_t>(Load(row[j * 4 + 0]));
             g[j] = static_cast<int16_t>(Load(row[j * 4 + 1]));
             r[j] = static_cast<int16_t>(Load(row[j * 4 + 2]));
@@ -235,16 +262,24 @@ void RowResizer<S, D>::Row(int i, D* row) {
         hi = _mm_srai_epi32(_mm_add_epi32(hi, round), 16);
         // Saturating packs: 16 bits (exact here), then 0..255.
         const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(lo, hi), _mm_setzero_si128());
-        const size_t left = std::min<size_t>(8, n - v);
         if constexpr (sizeof(D) == 1) {
-            alignas(16) uint8_t out[16];
-            _mm_store_si128(reinterpret_cast<__m128i*>(out), bytes);
-            std::memcpy(row + v, out, left);
+            if (v + 8 <= n) {
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(row + v), bytes);
+            } else {
+                alignas(16) uint8_t out[16];
+                _mm_store_si128(reinterpret_cast<__m128i*>(out), bytes);
+                std::memcpy(row + v, out, n - v);
+            }
         } else {
             // r × 257: the byte in both halves.
-            alignas(16) uint16_t out[8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, bytes));
-            std::memcpy(row + v, out, left * sizeof(D));
+            const __m128i words = _mm_unpacklo_epi8(bytes, bytes);
+            if (v + 8 <= n) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + v), words);
+            } else {
+                alignas(16) uint16_t out[8];
+                _mm_store_si128(reinterpret_cast<__m128i*>(out), words);
+                std::memcpy(row + v, out, (n - v) * sizeof(D));
+            }
         }
     }
 }
