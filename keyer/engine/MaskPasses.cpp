@@ -81,7 +81,7 @@ void BlurMatte(int w, int h, T* image, int radius, int value, int threshold) {
     auto mix = [&](T alpha, float keepD) {
         const float a = alpha;
         const float r = a - t - keepD * (a / fMax);
-        return static_cast<T>(static_cast<int>(std::clamp(a + 0.499f - std::max(0.0f, r), 0.0f, fMax)));
+        return static_cast<T>(static_cast<int>(Limited(a + 0.499f - AtLeast(r, 0.0f), 0.0f, fMax)));
     };
     if constexpr (sizeof(T) == 1) {
         // 8 bits: every pair of plane value and alpha mixed once, 64 K entries.
