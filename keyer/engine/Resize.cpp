@@ -1,6 +1,6 @@
 #include "Resize.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -208,8 +208,8 @@ RowResizer<S, D>::RowResizer(const S* pSrc, int sw, int sh, int srcRowBytes, int
     m_dw = dw;
     const ResizeTaps tx = BuildTaps(sw, dw, kind, lobes);
     m_ty = BuildTaps(sh, dh, kind, lobes);
-    // Rows of the row pass padded to whole steps of 8 values, the padding 0.
-    m_rowValues = (static_cast<size_t>(dw) * 4 + 7) / 8 * 8;
+    // Rows of the row pass padded to whole steps of 16 values, the padding 0.
+    m_rowValues = (static_cast<size_t>(dw) * 4 + 15) / 16 * 16;
     auto* const inter = reinterpret_cast<int16_t*>(m_inter.Take(ScratchCount(m_rowValues, sh)));
     RowPass rows(tx, sw, dw);
     const auto* srcBytes = reinterpret_cast<const uint8_t*>(pSrc);
@@ -238,22 +238,29 @@ RowResizer<S, D>::RowResizer(const S* pSrc, int sw, int sh, int srcRowBytes, int
 // the channel is (sum + 32768) >> 16 where that sum exceeds 65535, else 0,
 // and 255 above 254: (sum + 32768) >> 16 limited to 0..255. All four values
 // of every pixel are written, the fourth 0.
-template <class S, class D>
-void RowResizer<S, D>::Row(int i, D* row) {
-    if (m_empty) return;
-    const auto* const inter = reinterpret_cast<const int16_t*>(m_inter.Data());
-    const int count = m_ty.count[i];
-    const int16_t* const first = inter + static_cast<size_t>(m_ty.first[i]) * m_rowValues;
-    const int16_t* const pairs = &m_pairs[m_pairOffset[i]];
-    const size_t n = static_cast<size_t>(m_dw) * 4;
-    for (size_t v = 0; v < n; v += 8) {
+namespace {
+
+// The column pass of one destination row over values from..n of the rows
+// of the row pass (row `first` on, `count` taps, the weight pairs `pairs`);
+// the channel is (sum + 32768) >> 16 where that sum exceeds 65535, else 0,
+// and 255 above 254: (sum + 32768) >> 16 limited to 0..255.
+struct ColumnTaps {
+    const int16_t* first;
+    size_t rowValues;
+    int count;
+    const int16_t* pairs;  // per pair of taps: 8 high and 8 low weights
+};
+
+template <class D>
+void Columns(const ColumnTaps& t, size_t from, size_t n, D* row) {
+    for (size_t v = from; v < n; v += 8) {
         __m128i lo = _mm_setzero_si128(), hi = lo;
-        for (int k = 0; k < count; k += 2) {
-            const int16_t* in = first + static_cast<size_t>(k) * m_rowValues + v;
+        for (int k = 0; k < t.count; k += 2) {
+            const int16_t* in = t.first + static_cast<size_t>(k) * t.rowValues + v;
             const __m128i a = Load128(in);
             // An odd last tap pairs with itself under a zero weight.
-            const __m128i b = k + 1 < count ? Load128(in + m_rowValues) : a;
-            const __m128i wh = Load128(pairs + 8 * k), wl = Load128(pairs + 8 * k + 8);
+            const __m128i b = k + 1 < t.count ? Load128(in + t.rowValues) : a;
+            const __m128i wh = Load128(t.pairs + 8 * k), wl = Load128(t.pairs + 8 * k + 8);
             lo = _mm_add_epi32(lo, MulAdd(_mm_unpacklo_epi16(a, b), wh, wl));
             hi = _mm_add_epi32(hi, MulAdd(_mm_unpackhi_epi16(a, b), wh, wl));
         }
@@ -282,6 +289,64 @@ void RowResizer<S, D>::Row(int i, D* row) {
             }
         }
     }
+}
+
+// The same sixteen values at a time, where the processor has AVX2 (the
+// integer sums are the same on any lanes). Returns where it stopped: the
+// last values short of sixteen are left to Columns.
+template <class D>
+[[gnu::target("avx2")]] size_t Columns16(const ColumnTaps& t, size_t n, D* row) {
+    size_t v = 0;
+    for (; v + 16 <= n; v += 16) {
+        __m256i lo = _mm256_setzero_si256(), hi = lo;
+        for (int k = 0; k < t.count; k += 2) {
+            const int16_t* in = t.first + static_cast<size_t>(k) * t.rowValues + v;
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+            const __m256i b =
+                k + 1 < t.count ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + t.rowValues)) : a;
+            const __m256i wh = _mm256_broadcastsi128_si256(Load128(t.pairs + 8 * k));
+            const __m256i wl = _mm256_broadcastsi128_si256(Load128(t.pairs + 8 * k + 8));
+            const __m256i l = _mm256_unpacklo_epi16(a, b), h = _mm256_unpackhi_epi16(a, b);
+            lo = _mm256_add_epi32(lo, _mm256_add_epi32(_mm256_slli_epi32(_mm256_madd_epi16(l, wh), 8),
+                                                       _mm256_madd_epi16(l, wl)));
+            hi = _mm256_add_epi32(hi, _mm256_add_epi32(_mm256_slli_epi32(_mm256_madd_epi16(h, wh), 8),
+                                                       _mm256_madd_epi16(h, wl)));
+        }
+        const __m256i round = _mm256_set1_epi32(32768);
+        lo = _mm256_srai_epi32(_mm256_add_epi32(lo, round), 16);
+        hi = _mm256_srai_epi32(_mm256_add_epi32(hi, round), 16);
+        // Within each 128-bit half: values 0..7 of the half, in order.
+        const __m256i shorts = _mm256_packs_epi32(lo, hi);
+        const __m256i bytes = _mm256_packus_epi16(shorts, shorts);
+        if constexpr (sizeof(D) == 1) {
+            const __m256i joined = _mm256_permute4x64_epi64(bytes, 0x08);  // the halves' 8 bytes side by side
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + v), _mm256_castsi256_si128(joined));
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + v), _mm256_unpacklo_epi8(bytes, bytes));
+        }
+    }
+    return v;
+}
+
+bool HasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+}  // namespace
+
+template <class S, class D>
+void RowResizer<S, D>::Row(int i, D* row) {
+    if (m_empty) return;
+    const auto* const inter = reinterpret_cast<const int16_t*>(m_inter.Data());
+    const ColumnTaps taps{inter + static_cast<size_t>(m_ty.first[i]) * m_rowValues, m_rowValues, m_ty.count[i],
+                          &m_pairs[m_pairOffset[i]]};
+    const size_t n = static_cast<size_t>(m_dw) * 4;
+    const size_t done = HasAvx2() ? Columns16(taps, n, row) : 0;
+    Columns(taps, done, n, row);
 }
 
 template <class S, class D>
