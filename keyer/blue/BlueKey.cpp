@@ -70,19 +70,20 @@ struct BlueGeometry {
 };
 
 // Unlike the green plate key, the blue one keeps the main key's bands.
-template <class Px, class Block>
-void KeyBlue(const Block& p, const typename Px::T* plate) {
-    const size_t n = static_cast<size_t>(p.nW) * p.nH;
-    if (n == 0) return;
+template <class Px, class Block, class Plate>
+void KeyBlue(const Block& p, Plate plate) {
+    if (static_cast<size_t>(p.nW) * p.nH == 0) return;
     const KeySettings<Px> ks(p.nBackRange, p.nBackShadow, p.nDespill, kMainBands);
     const BlueGeometry geo(Px::In(p.R1), Px::In(p.G1), Px::In(p.B1), p.nSpillSkin, p.nSpillWhite, p.nSpillBlack);
-    KeyPixels(ks, geo, p.pOrg, p.pDst, plate, n);
+    KeyFrame(ks, geo, p.pOrg, p.pDst, p.nW, p.nH, plate);
 }
 
 }  // namespace
 
 void BlueScreen::Key(const Block8& p, const uint8_t* plate) { KeyBlue<Pixel8>(p, plate); }
 void BlueScreen::Key(const Block16& p, const uint16_t* plate) { KeyBlue<Pixel16>(p, plate); }
+void BlueScreen::Key(const Block8& p, PlateRows<uint8_t>& rows) { KeyBlue<Pixel8>(p, &rows); }
+void BlueScreen::Key(const Block16& p, PlateRows<uint16_t>& rows) { KeyBlue<Pixel16>(p, &rows); }
 
 int CpuMakeMaskBlue32bit(const COMPOSE_BLUE_Param* pParam) {
     return KeyBlockChecked<BlueScreen>(pParam, static_cast<const uint8_t*>(nullptr), false);

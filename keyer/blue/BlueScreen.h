@@ -21,6 +21,8 @@ struct BlueScreen {
     // The key of every pixel of the block (BlueKey.cpp).
     static void Key(const Block8& p, const uint8_t* plate);
     static void Key(const Block16& p, const uint16_t* plate);
+    static void Key(const Block8& p, PlateRows<uint8_t>& rows);
+    static void Key(const Block16& p, PlateRows<uint16_t>& rows);
 
     // A blue screen's spill runs along the warm side of the I axis, so no hue
     // wedge; the tighter distance keeps blue subjects out of the plate.

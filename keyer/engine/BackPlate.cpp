@@ -10,8 +10,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <queue>
 #include <vector>
 
 PlateSize BackPlateSize(int w, int h) {
@@ -137,18 +135,26 @@ int CpuExtractBack32bit(uint8_t* pPlate, uint8_t* pMask, int nW, int nH, int nRo
 }
 
 void BuildPlateEdges(const uint8_t* pPlate, int nW, int nH, int nRowBytes, uint8_t* pEdge, int nEdgeRowBytes) {
+    if (nW <= 0 || nH <= 0) return;
+    // The mirrored neighbour columns, as byte offsets, for every x.
+    std::vector<int> left(nW), right(nW);
+    for (int x = 0; x < nW; ++x) {
+        left[x] = Mirror(x - 1, nW) * 4;
+        right[x] = Mirror(x + 1, nW) * 4;
+    }
     for (int y = 0; y < nH; ++y) {
+        const uint8_t* rows[3] = {pPlate + static_cast<size_t>(Mirror(y - 1, nH)) * nRowBytes,
+                                  pPlate + static_cast<size_t>(y) * nRowBytes,
+                                  pPlate + static_cast<size_t>(Mirror(y + 1, nH)) * nRowBytes};
         for (int x = 0; x < nW; ++x) {
-            const uint8_t* centre = pPlate + static_cast<size_t>(y) * nRowBytes + x * 4;
-            int v[3] = {8 * centre[0], 8 * centre[1], 8 * centre[2]};
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    if (dx == 0 && dy == 0) continue;
-                    const uint8_t* p =
-                        pPlate + static_cast<size_t>(Mirror(y + dy, nH)) * nRowBytes + Mirror(x + dx, nW) * 4;
-                    for (int c = 0; c < 3; ++c) v[c] -= p[c];
-                }
-            int e = (std::max(v[0], 0) + std::max(v[1], 0) + std::max(v[2], 0)) / 3;
+            const int at = x * 4, l = left[x], r = right[x];
+            int e = 0;
+            for (int c = 0; c < 3; ++c) {
+                int v = 9 * rows[1][at + c];
+                for (const uint8_t* row : rows) v -= row[l + c] + row[at + c] + row[r + c];
+                e += std::max(v, 0);
+            }
+            e /= 3;
             if (e < 40) e = 0;
             pEdge[static_cast<size_t>(y) * nEdgeRowBytes + x] = static_cast<uint8_t>(std::min(e / 8, 255));
         }
@@ -262,59 +268,73 @@ void FillRowRuns(const Plate& p, const std::array<uint8_t, 3>& fallback) {
 // with a column window of half-height k: a refined pixel marks the deep hole
 // pixels round it, and those still ahead in the scan are refined in the same
 // pass; those behind it wait for the next pass, whose window is one row
-// taller. Values are read from the plate as it was before the pass.
+// taller. Values are read from the plate as it was before the pass: the
+// pass's new values are put in at its end.
 void RefineHoleBorders(const Plate& p, uint8_t* map) {
     const int nW = p.w, nH = p.h;
-    EngineTemp<uint8_t> copyBuf;
-    uint8_t* copy = copyBuf.Take(ScratchCount(nH, p.rowBytes));
-    const size_t bytes = static_cast<size_t>(nH) * p.rowBytes;
-    // The marked pixels of this pass in scan order, and those of the next.
-    std::priority_queue<int, std::vector<int>, std::greater<int>> pending;
-    std::vector<int> next;
-    for (int i = 0; i < nW * nH; ++i)
-        if (map[i] == kBorder) pending.push(i);
-    for (long long k = 1; k <= static_cast<long long>(nW) * nH && !pending.empty(); ++k) {
-        std::memcpy(copy, p.data, bytes);
-        next.clear();
+    const size_t n = static_cast<size_t>(nW) * nH;
+    // The marked pixels still to refine, a bit each, scanned in index order.
+    std::vector<uint64_t> pending((n + 63) / 64, 0);
+    size_t pendingCount = 0;
+    auto mark = [&](size_t i) {
+        pending[i / 64] |= uint64_t{1} << (i % 64);
+        ++pendingCount;
+    };
+    for (size_t i = 0; i < n; ++i)
+        if (map[i] == kBorder) mark(i);
+    struct Refined {
+        size_t at;
+        uint8_t bgr[3];
+    };
+    std::vector<Refined> refined;
+    for (long long k = 1; k <= static_cast<long long>(n) && pendingCount > 0; ++k) {
+        refined.clear();
         bool marked = false;
-        while (!pending.empty()) {
-            const int i = pending.top();
-            pending.pop();
-            const int x = i % nW, y = i / nW;
-            uint32_t sum[3] = {0, 0, 0}, count = 0;
-            const int y0 = static_cast<int>(std::max<long long>(0, y - k));
-            const int y1 = static_cast<int>(std::min<long long>(nH - 1, y + k));
-            for (int yy = y0; yy <= y1; ++yy) {
-                const uint8_t* px = p.At(x, yy);
-                if (yy == y || IsBlack(px)) continue;
-                for (int c = 0; c < 3; ++c) sum[c] += px[c];
-                ++count;
-            }
-            if (count == 0) {
-                next.push_back(i);  // stays marked; a taller window may reach screen
-                continue;
-            }
-            uint8_t* out = copy + static_cast<size_t>(y) * p.rowBytes + x * 4;
-            for (int c = 0; c < 3; ++c)
-                out[c] = static_cast<uint8_t>(static_cast<int>((static_cast<float>(sum[c]) + 0.5f) /
-                                                               static_cast<float>(count)));
-            map[i] = kScreen;
-            for (int ny = std::max(0, y - 1); ny <= std::min(nH - 1, y + 1); ++ny)
-                for (int nx = std::max(0, x - 1); nx <= std::min(nW - 1, x + 1); ++nx) {
-                    const int j = ny * nW + nx;
-                    if (map[j] == kDeep) {
-                        map[j] = kBorder;
-                        marked = true;
-                        if (j > i) pending.push(j);
-                        else next.push_back(j);
-                    }
+        for (size_t word = 0; word < pending.size(); ++word) {
+            uint64_t bits = pending[word];
+            while (bits) {
+                const int b = __builtin_ctzll(bits);
+                const size_t i = word * 64 + static_cast<size_t>(b);
+                // The bits above this one, as they are now (the refinement
+                // may mark pixels ahead in this word).
+                auto rest = [&] { return b == 63 ? uint64_t{0} : pending[word] & (~uint64_t{0} << (b + 1)); };
+                const int x = static_cast<int>(i % nW), y = static_cast<int>(i / nW);
+                uint32_t sum[3] = {0, 0, 0}, count = 0;
+                const int y0 = static_cast<int>(std::max<long long>(0, y - k));
+                const int y1 = static_cast<int>(std::min<long long>(nH - 1, y + k));
+                for (int yy = y0; yy <= y1; ++yy) {
+                    const uint8_t* px = p.At(x, yy);
+                    if (yy == y || IsBlack(px)) continue;
+                    for (int c = 0; c < 3; ++c) sum[c] += px[c];
+                    ++count;
                 }
+                if (count == 0) {
+                    bits = rest();  // stays marked; a taller window may reach screen
+                    continue;
+                }
+                Refined r{i, {}};
+                for (int c = 0; c < 3; ++c)
+                    r.bgr[c] = static_cast<uint8_t>(static_cast<int>((static_cast<float>(sum[c]) + 0.5f) /
+                                                                     static_cast<float>(count)));
+                refined.push_back(r);
+                pending[word] &= ~(uint64_t{1} << b);
+                --pendingCount;
+                map[i] = kScreen;
+                for (int ny = std::max(0, y - 1); ny <= std::min(nH - 1, y + 1); ++ny)
+                    for (int nx = std::max(0, x - 1); nx <= std::min(nW - 1, x + 1); ++nx) {
+                        const size_t j = static_cast<size_t>(ny) * nW + nx;
+                        if (map[j] == kDeep) {
+                            map[j] = kBorder;
+                            marked = true;
+                            mark(j);  // ahead: this pass; behind: the next
+                        }
+                    }
+                bits = rest();
+            }
         }
-        std::memcpy(p.data, copy, bytes);
+        for (const Refined& r : refined) std::memcpy(p.data + (r.at / nW) * p.rowBytes + (r.at % nW) * 4, r.bgr, 3);
         if (!marked) break;
-        for (int j : next) pending.push(j);
     }
-    copyBuf.Release();
 }
 
 }  // namespace

@@ -27,11 +27,21 @@ void BlurChroma(int w, int h, T* image, T* scratch, int radius) {
     // Value 0 (luma) and the fourth value pass through unchanged.
     std::memcpy(scratch, image, count * sizeof(T));
     const std::array<int, 2> chans{1, 2};
-    BoxSums(image, w, h, 4, static_cast<size_t>(w) * 4, chans, radius,
-            [&](int x, int y, size_t c, uint64_t sum, int cols, int rows) {
-                scratch[(static_cast<size_t>(y) * w + x) * 4 + chans[c]] =
-                    static_cast<T>(sum / (static_cast<uint64_t>(cols) * rows));
-            });
+    // Where every window sum fits 32 bits, a 32-bit division (the quicker).
+    const uint64_t side = 2 * static_cast<uint64_t>(std::min(radius, std::max(w, h))) + 1;
+    if (side * side * std::numeric_limits<T>::max() <= UINT32_MAX) {
+        BoxSums(image, w, h, 4, static_cast<size_t>(w) * 4, chans, radius,
+                [&](int x, int y, size_t c, uint64_t sum, int cols, int rows) {
+                    scratch[(static_cast<size_t>(y) * w + x) * 4 + chans[c]] =
+                        static_cast<T>(static_cast<uint32_t>(sum) / static_cast<uint32_t>(cols * rows));
+                });
+    } else {
+        BoxSums(image, w, h, 4, static_cast<size_t>(w) * 4, chans, radius,
+                [&](int x, int y, size_t c, uint64_t sum, int cols, int rows) {
+                    scratch[(static_cast<size_t>(y) * w + x) * 4 + chans[c]] =
+                        static_cast<T>(sum / (static_cast<uint64_t>(cols) * rows));
+                });
+    }
     std::memcpy(image, scratch, count * sizeof(T));
 }
 
@@ -46,7 +56,7 @@ void BlurPlane(int w, int h, T* plane, float fRadius, float scale) {
     BoxSums(plane, w, h, 1, static_cast<size_t>(w), std::array<int, 1>{0}, radius,
             [&](int x, int y, size_t, uint64_t sum, int, int) {
                 const float v = scale * rx[x] * ry[y] * static_cast<float>(sum);
-                out[static_cast<size_t>(y) * w + x] = static_cast<T>(static_cast<int>(std::clamp(v, 0.0f, kMax)));
+                out[static_cast<size_t>(y) * w + x] = static_cast<T>(static_cast<int>(Limited(v, 0.0f, kMax)));
             });
     std::memcpy(plane, out, static_cast<size_t>(w) * h * sizeof(T));
 }

@@ -3,6 +3,8 @@
 // the mean divides by the number of pixels inside it. Running sums keep the
 // work per pixel constant whatever the radius.
 #pragma once
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -23,6 +25,14 @@ void CpuAverageBlurChroma64bit(int nW, int nH, uint16_t* pImage, uint16_t* pScra
 // int(fScale × mean), limited to the depth. The radius is truncated to an integer.
 void CpuAverageBlurAlpha32bit(int nW, int nH, uint8_t* pPlane, float fRadius, float fScale);
 void CpuAverageBlurAlpha64bit(int nW, int nH, uint16_t* pPlane, float fRadius, float fScale);
+
+// std::max(lo, v) and std::clamp(v, lo, hi) for values that are never NaN,
+// as the processor's min and max: the same results without a branch, where
+// the side varies from pixel to pixel.
+inline float AtLeast(float v, float lo) { return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(v), _mm_set_ss(lo))); }
+inline float Limited(float v, float lo, float hi) {
+    return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_set_ss(lo)), _mm_set_ss(hi)));
+}
 
 // The same, written once over the value type (uint8_t or uint16_t).
 template <class T>

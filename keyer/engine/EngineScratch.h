@@ -6,9 +6,11 @@
 // and emptied with Release() before the pass returns (the destructor releases
 // too, so an exception releases in reverse order of declaration). Work arrays
 // bounded by one row or column, by the plate's fixed largest size, or of a
-// fixed size (running sums, resampler taps, reciprocals, the plate fill's
-// index lists, the shadow curve and mask-blur tables of 256 or 65536 entries,
-// the per-pixel key's colour table) are ordinary std::vectors.
+// fixed size (running sums, resampler taps and channel planes, the enlarged
+// plate's row, reciprocals, the plate fill's marks and new values, the shadow
+// curve and mask-blur tables of 256 or 65536 entries, the per-pixel key's
+// colour table) are ordinary std::vectors. The 16-bit shadow curves the
+// host-memory build keeps between calls (ShadowCurve.h) are no scratch.
 //
 // Two policies, chosen once per build:
 // - host memory (default, the Adobe plug-ins): CAETemp, through the host's

@@ -86,20 +86,21 @@ struct GreenGeometry {
     }
 };
 
-template <class Px, class Block>
-void KeyGreen(const Block& p, const typename Px::T* plate) {
-    const size_t n = static_cast<size_t>(p.nW) * p.nH;
-    if (n == 0) return;
+template <class Px, class Block, class Plate>
+void KeyGreen(const Block& p, Plate plate) {
+    if (static_cast<size_t>(p.nW) * p.nH == 0) return;
     const KeySettings<Px> ks(p.nBGRange1, p.nShadow1, p.nDespillGray1, plate ? kWidePlateBands : kMainBands);
     const GreenGeometry geo(Px::In(p.R1), Px::In(p.G1), Px::In(p.B1), p.nHueSkin1, p.nHueBlue1, p.nDespillHueSkin1,
                             p.nDespillHueBlue1);
-    KeyPixels(ks, geo, p.pOrg, p.pDst, plate, n);
+    KeyFrame(ks, geo, p.pOrg, p.pDst, p.nW, p.nH, plate);
 }
 
 }  // namespace
 
 void GreenScreen::Key(const Block8& p, const uint8_t* plate) { KeyGreen<Pixel8>(p, plate); }
 void GreenScreen::Key(const Block16& p, const uint16_t* plate) { KeyGreen<Pixel16>(p, plate); }
+void GreenScreen::Key(const Block8& p, PlateRows<uint8_t>& rows) { KeyGreen<Pixel8>(p, &rows); }
+void GreenScreen::Key(const Block16& p, PlateRows<uint16_t>& rows) { KeyGreen<Pixel16>(p, &rows); }
 
 HueColor RGBtoHue32bit(uint8_t R, uint8_t G, uint8_t B) {
     return RGBtoHue(Pixel8::In(R), Pixel8::In(G), Pixel8::In(B));

@@ -21,6 +21,8 @@ struct GreenScreen {
     // The key of every pixel of the block (GreenKey.cpp).
     static void Key(const Block8& p, const uint8_t* plate);
     static void Key(const Block16& p, const uint16_t* plate);
+    static void Key(const Block8& p, PlateRows<uint8_t>& rows);
+    static void Key(const Block16& p, PlateRows<uint16_t>& rows);
 
     // The plate pixels inside the wedge between the skin and blue hue lines
     // and near the chroma the key colour has at their luma.

@@ -14,6 +14,8 @@
 
 #include "KeyLanes.h"
 #include "KeyParams.h"
+#include "KeyScreen.h"
+#include "ShadowCurve.h"
 
 #include <algorithm>
 #include <bit>
@@ -21,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -156,30 +159,26 @@ struct KeySettings {
     float inner = 5;   // screen band around the key axis
     float outer = 20;  // transition band
     // Shadow curve on the depth's alpha scale, and one entry more (the last
-    // again) for the key across pixels to read it 32 bits at a time; empty = linear.
-    std::vector<uint16_t> curve;
+    // again) for the key across pixels to read it 32 bits at a time; null = linear.
+    const uint16_t* curve = nullptr;
 
     KeySettings(uint16_t nRange, uint16_t nShadow, uint16_t nKnee, Bands bands)
         : range(nRange * 0.01f), knee(1.0f - nKnee * 0.01f), inner(bands.inner), outer(bands.outer) {
-        const float shadow = nShadow * 0.01f;
-        if (shadow == 1.0f) return;
-        const float top = static_cast<float>(Px::kMax);
-        curve.resize(Px::kMax + 2);
-        for (int i = 0; i <= Px::kMax; ++i) {
-            int v = static_cast<int>(top * std::pow(static_cast<float>(i) / top, 2.0f - shadow) + 0.499f);
-            if (v > Px::kMax - 1) v = Px::kMax;
-            if (v < 0) v = 0;
-            curve[i] = static_cast<uint16_t>(v);
-        }
-        curve[Px::kMax + 1] = curve[Px::kMax];
+        if (nShadow * 0.01f == 1.0f) return;
+        if constexpr (Px::kMax == 65535) m_curve = ShadowCurve16(nShadow);
+        else m_curve = std::make_shared<const ShadowCurve>(MakeShadowCurve(nShadow, Px::kMax));
+        curve = m_curve->data();
     }
 
     // Alpha on the depth's scale, through the shadow curve, as stored.
     typename Px::T Alpha(float scaled) const {
         const float a = Clamp(scaled, 0.0f, static_cast<float>(Px::kMax));
-        if (curve.empty()) return static_cast<typename Px::T>(a);
+        if (!curve) return static_cast<typename Px::T>(a);
         return static_cast<typename Px::T>(curve[static_cast<int>(a)]);
     }
+
+private:
+    std::shared_ptr<const ShadowCurve> m_curve;  // held for the call
 };
 
 // The opacity knee: 0 stays 0, values below the knee are stretched, the rest is opaque.
@@ -325,7 +324,7 @@ LaneFrame DescribeLanes(const KeySettings<Px>& ks, const Geo& geo) {
     f.inner = ks.inner;
     f.outer = ks.outer;
     f.bandWeight = KeySettings<Px>::kBandWeight;
-    f.curve = ks.curve.empty() ? nullptr : ks.curve.data();
+    f.curve = ks.curve;
     f.keyY = geo.KeyLuma();
     f.key = vec(geo.KeyChroma());
     f.keysNothing = geo.KeysNothing();
@@ -401,11 +400,13 @@ struct MemoKey {
 // plate's screen pixels quickly: they key every run. The memo is a work
 // table, not scratch memory: a few entries for a small frame (it is cleared
 // on every call), 32768 from about 16000 pixels up.
+inline constexpr size_t kKeyRun = 1024;
+
 template <class Px, class Geo>
 void KeyPixels(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* src, typename Px::T* dst,
                const typename Px::T* plate, size_t n) {
     using T = typename Px::T;
-    constexpr size_t kRun = 1024, kLanesOnlyRuns = 15;
+    constexpr size_t kRun = kKeyRun, kLanesOnlyRuns = 15;
     const LaneFrame frame = DescribeLanes(ks, geo);
     uint32_t rest[kRun];
     if (plate) {
@@ -460,6 +461,35 @@ void KeyPixels(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* 
         }
         if (m - misses < m / 4) lanesOnly = kLanesOnlyRuns;
     }
+}
+
+// Keys a w × h frame against a plate made a row at a time, as KeyPixels
+// against the whole plate: every pixel keyed in lanes, runs of a row at most.
+template <class Px, class Geo>
+void KeyPixels(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* src, typename Px::T* dst, int w,
+               int h, PlateRows<typename Px::T>& rows) {
+    const LaneFrame frame = DescribeLanes(ks, geo);
+    uint32_t rest[kKeyRun];
+    for (int y = 0; y < h; ++y) {
+        const typename Px::T* plate = rows.Row(y);
+        const size_t row = static_cast<size_t>(y) * w * 4;
+        for (size_t at = 0; at < static_cast<size_t>(w); at += kKeyRun)
+            KeyRun(ks, geo, frame, src + row + at * 4, dst + row + at * 4, plate + at * 4,
+                   w - at < kKeyRun ? w - at : kKeyRun, rest);
+    }
+}
+
+// The whole w × h frame: with the frame's key colour (plate null), against
+// a full-size plate, or against one made a row at a time.
+template <class Px, class Geo>
+void KeyFrame(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* src, typename Px::T* dst, int w, int h,
+              const typename Px::T* plate) {
+    KeyPixels(ks, geo, src, dst, plate, static_cast<size_t>(w) * h);
+}
+template <class Px, class Geo>
+void KeyFrame(const KeySettings<Px>& ks, const Geo& geo, const typename Px::T* src, typename Px::T* dst, int w, int h,
+              PlateRows<typename Px::T>* rows) {
+    KeyPixels(ks, geo, src, dst, w, h, *rows);
 }
 
 }  // namespace qnkey

@@ -6,6 +6,8 @@
 //   Key(block, plate)        the per-pixel key of the whole block; plate null:
 //                            the block's key colour, else the key colour of
 //                            the full-size plate pixel at the same place
+//   Key(block, rows)         the same against a full-size plate made a row at
+//                            a time (PlateRows)
 //   ExtractScreen(plate, mask, maskRowBytes, w, h, rowBytes, block)
 //                            keep the plate's lit screen, blacken the rest
 #pragma once
@@ -15,13 +17,27 @@
 #include <cstddef>
 #include <cstdint>
 
+// A full-size plate handed to the key a row at a time, top row first: Row(y)
+// returns row y (B, G, R, A, the frame's width), good until the next call.
+template <class T>
+class PlateRows {
+public:
+    virtual const T* Row(int y) = 0;
+
+protected:
+    ~PlateRows() = default;
+};
+
 template <class S>
 concept KeyScreen = requires(const typename S::Block8& b8, const typename S::Block16& b16, const uint8_t* plate8,
-                             const uint16_t* plate16, uint8_t* plate, uint8_t* mask, int n) {
+                             const uint16_t* plate16, PlateRows<uint8_t>& rows8, PlateRows<uint16_t>& rows16,
+                             uint8_t* plate, uint8_t* mask, int n) {
     { S::InRange(b8) } -> std::same_as<bool>;
     { S::InRange(b16) } -> std::same_as<bool>;
     { S::Key(b8, plate8) } -> std::same_as<void>;
     { S::Key(b16, plate16) } -> std::same_as<void>;
+    { S::Key(b8, rows8) } -> std::same_as<void>;
+    { S::Key(b16, rows16) } -> std::same_as<void>;
     { S::ExtractScreen(plate, mask, n, n, n, n, b8) } -> std::same_as<void>;
     { S::ExtractScreen(plate, mask, n, n, n, n, b16) } -> std::same_as<void>;
 };

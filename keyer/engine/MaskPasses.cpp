@@ -9,6 +9,23 @@
 #include <limits>
 #include <vector>
 
+namespace {
+
+// The new alpha of row `mid`'s interior: lowered to the neighbours' minimum
+// plus the threshold where that is below it. One loop per neighbourhood, so
+// that each vectorises.
+template <bool kEight, class T>
+void ContractRow(const T* up, const T* mid, const T* down, int w, int threshold, T* next) {
+    for (int x = 1; x < w - 1; ++x) {
+        T m = std::min(std::min(up[x], down[x]), std::min(mid[x - 1], mid[x + 1]));
+        if constexpr (kEight)
+            m = std::min(m, std::min(std::min(up[x - 1], up[x + 1]), std::min(down[x - 1], down[x + 1])));
+        next[x] = static_cast<T>(std::min<int>(mid[x], std::max(m + threshold, 0)));
+    }
+}
+
+}  // namespace
+
 template <class T>
 void ContractMatte(int w, int h, T* image, int threshold, Neighbours neighbours) {
     if (!image || w < 3 || h < 3) return;
@@ -29,13 +46,8 @@ void ContractMatte(int w, int h, T* image, int threshold, Neighbours neighbours)
         const T* up = alpha + static_cast<size_t>(y - 1) * w;
         const T* mid = up + w;
         const T* down = mid + w;
-        for (int x = 1; x < w - 1; ++x) {
-            T m = std::min(std::min(up[x], down[x]), std::min(mid[x - 1], mid[x + 1]));
-            if (eight)
-                m = std::min(m, std::min(std::min(up[x - 1], up[x + 1]), std::min(down[x - 1], down[x + 1])));
-            // Lowered to the neighbours' minimum plus the threshold where that is below it.
-            next[x] = static_cast<T>(std::min<int>(mid[x], std::max(m + threshold, 0)));
-        }
+        if (eight) ContractRow<true>(up, mid, down, w, threshold, next.data());
+        else ContractRow<false>(up, mid, down, w, threshold, next.data());
         T* out = image + static_cast<size_t>(y) * w * 4;
         for (int x = 1; x < w - 1; ++x) out[x * 4 + 3] = next[x];
     }
@@ -53,27 +65,37 @@ void BlurMatte(int w, int h, T* image, int radius, int value, int threshold) {
     for (size_t i = 0; i < n; ++i) plane[i] = static_cast<T>(kMax - image[i * 4 + 3]);
     BlurPlane(w, h, plane, static_cast<float>(radius), 1.0f);
 
-    // The per-pixel terms depend on one value each, so they are tabled once
-    // per call, computed exactly as they would be per pixel:
+    // The mix of alpha a with the plane value d:
     //   grown(d)  the blurred transparency grown to 4 d² / max, so half-way
     //             values reach full (0 and max stay);
     //   keep(d)   (1 − (v / 100) × grown / max) × max;
-    //   frac(a)   a / max.
-    // The reduction of alpha a is then a − T − keep(d) × frac(a), that is
+    // the reduction of alpha a is then a − T − keep(d) × (a / max), that is
     // a × (v / 100) × (grown / max) − T.
     const float v = static_cast<float>(value), t = static_cast<float>(threshold);
-    std::vector<float> keep(kMax + 1), frac(kMax + 1);
-    for (int d = 0; d <= kMax; ++d) {
-        float g = static_cast<float>(d);
-        if (d != 0 && d != kMax) g = static_cast<float>(std::min(kMax, static_cast<int>(4.0f * g * g / fMax)));
-        keep[d] = (1.0f - (v / 100.0f) * g / fMax) * fMax;
-        frac[d] = static_cast<float>(d) / fMax;
-    }
-    for (size_t i = 0; i < n; ++i) {
-        T& alpha = image[i * 4 + 3];
+    auto keep = [&](T d) {
+        const float fd = d;
+        const float grown =
+            d != 0 && d != kMax ? static_cast<float>(std::min(kMax, static_cast<int>(4.0f * fd * fd / fMax))) : fd;
+        return (1.0f - (v / 100.0f) * grown / fMax) * fMax;
+    };
+    auto mix = [&](T alpha, float keepD) {
         const float a = alpha;
-        const float r = a - t - keep[plane[i]] * frac[alpha];
-        alpha = static_cast<T>(static_cast<int>(std::clamp(a + 0.499f - std::max(0.0f, r), 0.0f, fMax)));
+        const float r = a - t - keepD * (a / fMax);
+        return static_cast<T>(static_cast<int>(Limited(a + 0.499f - AtLeast(r, 0.0f), 0.0f, fMax)));
+    };
+    if constexpr (sizeof(T) == 1) {
+        // 8 bits: every pair of plane value and alpha mixed once, 64 K entries.
+        std::vector<T> mixed(static_cast<size_t>(kMax + 1) * (kMax + 1));
+        for (int d = 0; d <= kMax; ++d) {
+            const float k = keep(static_cast<T>(d));
+            for (int a = 0; a <= kMax; ++a) mixed[static_cast<size_t>(d) << 8 | a] = mix(static_cast<T>(a), k);
+        }
+        for (size_t i = 0; i < n; ++i) image[i * 4 + 3] = mixed[static_cast<size_t>(plane[i]) << 8 | image[i * 4 + 3]];
+    } else {
+        // 16 bits: keep(d) tabled once per call.
+        std::vector<float> kept(kMax + 1);
+        for (int d = 0; d <= kMax; ++d) kept[d] = keep(static_cast<T>(d));
+        for (size_t i = 0; i < n; ++i) image[i * 4 + 3] = mix(image[i * 4 + 3], kept[plane[i]]);
     }
 }
 

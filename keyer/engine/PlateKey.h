@@ -12,9 +12,28 @@
 #include "Resize.h"
 
 #include <cstring>
+#include <vector>
 
 // Steps of the plate: the kernel of the shrink, the holes' growth, the blur.
 inline constexpr int kShrinkLobes = 2, kEnlargeLobes = 1, kHoleGrowth = 3, kPlateBlurRadius = 7;
+
+// The blurred plate enlarged to the frame's size with the enlarging kernel,
+// one row at a time into a row of its own.
+template <class T>
+class PlateEnlarger final : public PlateRows<T> {
+public:
+    PlateEnlarger(const uint8_t* plate, PlateSize ps, int w, int h)
+        : m_resizer(plate, ps.w, ps.h, ps.w * 4, w, h, 0, kEnlargeLobes), m_row(static_cast<size_t>(w) * 4) {}
+    const T* Row(int y) override {
+        m_resizer.Row(y, m_row.data());
+        return m_row.data();
+    }
+    void Release() { m_resizer.Release(); }
+
+private:
+    RowResizer<uint8_t, T> m_resizer;
+    std::vector<T> m_row;
+};
 
 // Keys the block against an estimate of the screen behind the subject.
 // MakeMask_InvalidParam for an empty frame, else MakeMask_Done.
@@ -51,9 +70,9 @@ MakeMaskResult KeyAgainstPlate(const Block& p) {
     FillPlateHoles(plate, ps.w, ps.h, row, key);
     CpuAverageBlur32bit(plate, ps.w, ps.h, row, kPlateBlurRadius);
 
-    EngineTemp<T> fullBuf;
-    T* full = fullBuf.Take(ScratchCount(w, h, 4));
-    Resize(plate, ps.w, ps.h, row, full, w, h, w * 4 * static_cast<int>(sizeof(T)), 0, kEnlargeLobes);
+    // The plate enlarged to the frame a row at a time, as the key reaches
+    // each row: the full-size plate is never held.
+    PlateEnlarger<T> full(plate, ps, w, h);
 
     // The plate is built from the source as it was, before the pre-blur.
     EngineTemp<T> blurBuf;
@@ -63,7 +82,7 @@ MakeMaskResult KeyAgainstPlate(const Block& p) {
     }
     Screen::Key(p, full);
 
-    fullBuf.Release();
+    full.Release();
     maskBuf.Release();
     edgeBuf.Release();
     plateBuf.Release();

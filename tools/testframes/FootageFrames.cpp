@@ -168,3 +168,87 @@ FootageFrame MakeDistinctColourFrame(const ScreenFrameSpec& spec) {
     f.bgra16 = WidenFrame16(f.bgra8, 65535);
     return f;
 }
+
+FootageFrame MakeCodedFootageFrame(const ScreenFrameSpec& spec) {
+    ScreenFrameSpec clean = spec;
+    clean.noise = 0;
+    const std::vector<uint8_t> base = MakeScreenFrame8(clean);
+    const int w = std::max(spec.width, 0), h = std::max(spec.height, 0);
+    const size_t n = static_cast<size_t>(w) * h;
+    FootageFrame f;
+    f.bgra8.resize(n * 4);
+    f.bgra16.resize(n * 4);
+    if (n == 0) return f;
+
+    // BT.709 luma weights; limited range: luma 16..235, chroma 16..240.
+    constexpr float kR = 0.2126f, kB = 0.0722f, kG = 1.0f - kR - kB;
+    const float halfW = 0.5f * static_cast<float>(w), halfH = 0.5f * static_cast<float>(h);
+    const float halfDiagonal2 = halfW * halfW + halfH * halfH;
+    auto code = [](float v, float lo, float hi) { return std::clamp(std::round(v), lo, hi); };
+
+    // Full-size luma codes and full-size chroma before subsampling.
+    std::vector<float> Y(n), Cb(n), Cr(n);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            const float dx = x + 0.5f - halfW, dy = y + 0.5f - halfH;
+            // A natural falloff, about 60 % of the light in the corners.
+            const float v = 1.0f + 0.29f * (dx * dx + dy * dy) / halfDiagonal2;
+            const float light = 1.0f / (v * v);
+            const uint8_t* p = &base[i * 4];
+            const float b = p[0] * light, g = p[1] * light, r = p[2] * light;
+            const float luma = kR * r + kG * g + kB * b;
+            const float noise = 1.2f * Gauss(static_cast<uint32_t>(x), static_cast<uint32_t>(y), spec.seed + 11);
+            Y[i] = code(16.0f + 219.0f / 255.0f * luma + noise, 16.0f, 235.0f);
+            Cb[i] = 224.0f / 255.0f * (b - luma) / 1.8556f;
+            Cr[i] = 224.0f / 255.0f * (r - luma) / 1.5748f;
+        }
+    // 4:2:0: a chroma sample at every even column (filtered 1, 2, 1 along the
+    // row) between every two rows, with a little noise of its own.
+    const int cw = (w + 1) / 2, ch = (h + 1) / 2;
+    std::vector<float> sb(static_cast<size_t>(cw) * ch), sr(sb.size());
+    for (int cy = 0; cy < ch; ++cy)
+        for (int cx = 0; cx < cw; ++cx) {
+            float tb = 0, tr = 0, k = 0;
+            for (int y = 2 * cy; y < std::min(h, 2 * cy + 2); ++y)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int x = std::clamp(2 * cx + dx, 0, w - 1);
+                    const float weight = dx == 0 ? 2.0f : 1.0f;
+                    tb += weight * Cb[static_cast<size_t>(y) * w + x];
+                    tr += weight * Cr[static_cast<size_t>(y) * w + x];
+                    k += weight;
+                }
+            const size_t j = static_cast<size_t>(cy) * cw + cx;
+            const auto ux = static_cast<uint32_t>(cx), uy = static_cast<uint32_t>(cy);
+            sb[j] = code(128.0f + tb / k + 0.6f * Gauss(ux, uy, spec.seed + 12), 16.0f, 240.0f);
+            sr[j] = code(128.0f + tr / k + 0.6f * Gauss(ux, uy, spec.seed + 13), 16.0f, 240.0f);
+        }
+    // The decoder: chroma rows 3 : 1 between the two nearest sample rows,
+    // columns on a sample or half-way between two; then the matrix.
+    auto upsample = [&](const std::vector<float>& plane, int x, int y) {
+        const int cy = y / 2, other = std::clamp(y % 2 ? cy + 1 : cy - 1, 0, ch - 1);
+        const int cx0 = x / 2, cx1 = std::min(cx0 + x % 2, cw - 1);
+        auto at = [&](int cx, int cyy) { return plane[static_cast<size_t>(cyy) * cw + cx]; };
+        auto row = [&](int cyy) { return 0.5f * (at(cx0, cyy) + at(cx1, cyy)); };
+        return 0.75f * row(cy) + 0.25f * row(other);
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            const float l = (Y[i] - 16.0f) * (255.0f / 219.0f);
+            const float cb = (upsample(sb, x, y) - 128.0f) * (255.0f / 224.0f);
+            const float cr = (upsample(sr, x, y) - 128.0f) * (255.0f / 224.0f);
+            const float r = l + 1.5748f * cr;
+            const float b = l + 1.8556f * cb;
+            const float g = (l - kR * r - kB * b) / kG;
+            const float bgr[3] = {b, g, r};
+            for (int c = 0; c < 3; ++c) {
+                const float v = std::clamp(bgr[c], 0.0f, 255.0f);
+                f.bgra8[i * 4 + c] = static_cast<uint8_t>(v + 0.5f);
+                f.bgra16[i * 4 + c] = static_cast<uint16_t>(v * 257.0f + 0.5f);
+            }
+            f.bgra8[i * 4 + 3] = 255;
+            f.bgra16[i * 4 + 3] = 65535;
+        }
+    return f;
+}

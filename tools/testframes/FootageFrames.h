@@ -24,3 +24,12 @@ FootageFrame MakeCameraFrame(const ScreenFrameSpec& spec);
 // earlier pixel has taken, so no 8-bit colour occurs twice (a frame holds at
 // most 2^24 pixels for that). The 16-bit frame is the 8-bit one × 257.
 FootageFrame MakeDistinctColourFrame(const ScreenFrameSpec& spec);
+
+// The screen frame's scene as an H.264 camera file decodes: the lens's
+// vignette over the unevenly lit screen, sensor noise, then BT.709
+// limited-range Y'CbCr in whole code values with chroma at half the
+// resolution both ways (4:2:0, chroma sited left, between rows), and back to
+// R'G'B' as a decoder does: chroma interpolated to full size from the coded
+// samples, converted with the matrix and rounded. The 16-bit frame
+// (0..65535) is the same coded samples converted at 16 bits.
+FootageFrame MakeCodedFootageFrame(const ScreenFrameSpec& spec);

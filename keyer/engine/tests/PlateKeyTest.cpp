@@ -1,9 +1,13 @@
 #include "FailingNew.h"
 #include "GreenPasses.h"
 #include "KeyDriver.h"
+#include "GreenScreen.h"
 #include "GreenTestBlock.h"
 
 #include <cmath>
+#include <cstddef>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -190,3 +194,50 @@ TEST_F(PlateKeyTest, AnyFailedAllocationIsReportedAndLeaksNothing) {
 }
 
 }  // namespace
+
+// The key against a plate handed over a row at a time keys every pixel as the
+// key against the whole plate: rows wider than one run of the key (1024
+// pixels) and a width that leaves a partial step of lanes, at both depths.
+template <class T>
+class RowsOf final : public PlateRows<T> {
+public:
+    RowsOf(const std::vector<T>& plate, int w) : m_plate(plate), m_w(w) {}
+    const T* Row(int y) override {
+        // A fresh copy of the row each time, as a row made on demand is.
+        m_row.assign(m_plate.begin() + static_cast<ptrdiff_t>(y) * m_w * 4,
+                     m_plate.begin() + static_cast<ptrdiff_t>(y + 1) * m_w * 4);
+        return m_row.data();
+    }
+
+private:
+    const std::vector<T>& m_plate;
+    int m_w;
+    std::vector<T> m_row;
+};
+
+TEST_F(PlateKeyTest, PlateRowsKeyAsTheWholePlate) {
+    const int w = 1037, h = 3;
+    auto check = [&](auto zero, int scale) {
+        using T = decltype(zero);
+        std::vector<T> src(static_cast<size_t>(w) * h * 4), plate(src.size());
+        uint32_t s = 12345;
+        for (size_t i = 0; i < src.size(); i += 4)
+            for (int c = 0; c < 3; ++c) {
+                s = s * 1664525u + 1013904223u;
+                const int screen = c == 1 ? 190 : (c == 0 ? 75 : 45);
+                // Screen and shadows near the plate's colour, and anything else now and then.
+                src[i + c] = static_cast<T>(((s >> 24) % 5 == 0 ? (s >> 8) % 256 : screen - (s >> 12) % 40) * scale);
+                plate[i + c] = static_cast<T>((screen - (i / 4) % 30) * scale);
+            }
+        std::vector<T> whole(src.size()), byRows(src.size());
+        auto p = GreenBlock<std::conditional_t<sizeof(T) == 1, COMPOSE_GREEN_Param, COMPOSE_GREEN_Param64>>(src, whole, w, h);
+        p.nShadow1 = 80;
+        GreenScreen::Key(p, plate.data());
+        p.pDst = byRows.data();
+        RowsOf<T> rows(plate, w);
+        GreenScreen::Key(p, rows);
+        EXPECT_EQ(byRows, whole) << sizeof(T) * 8 << " bits";
+    };
+    check(uint8_t{0}, 1);
+    check(uint16_t{0}, 257);
+}

@@ -184,3 +184,22 @@ TEST_F(BlurTest, ChromaBlurKeepsLumaDetail) {
 }
 
 }  // namespace
+
+TEST_F(ResizeTest, EverySixteenBitValueEntersRoundedToEightBits) {
+    // Every 16-bit value once in each channel (in a different order in each),
+    // resized at the same size: the 16-bit variant must give what the 8-bit
+    // one gives on int(v / 257 + 0.5) of each value.
+    constexpr int kSide = 256;
+    std::vector<uint16_t> src16(kSide * kSide * 4, 0);
+    std::vector<uint8_t> src8(src16.size(), 0);
+    for (int i = 0; i < kSide * kSide; ++i)
+        for (int c = 0; c < 3; ++c) {
+            const int v = (i * (2 * c + 1) + 7919 * c) % 65536;
+            src16[i * 4 + c] = static_cast<uint16_t>(v);
+            src8[i * 4 + c] = static_cast<uint8_t>(v / 257.0 + 0.5);
+        }
+    std::vector<uint8_t> from16(src8.size(), 0), from8(src8.size(), 0);
+    CpuResize64to32bit(src16.data(), kSide, kSide, kSide * 8, from16.data(), kSide, kSide, kSide * 4, 0, 1);
+    CpuResize32bit(src8.data(), kSide, kSide, kSide * 4, from8.data(), kSide, kSide, kSide * 4, 0, 1);
+    EXPECT_EQ(from16, from8);
+}
