@@ -69,6 +69,7 @@ function(qn_bench name)
   find_package(benchmark REQUIRED)
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_LINK} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 endfunction()
 
 # qn_plugin(<name> <sources>... [LINK <libs>...] [EXPORTS <symbols>...])

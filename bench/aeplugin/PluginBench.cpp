@@ -7,10 +7,11 @@
 #include "KeyDriver.h"
 #include "TestFrames.h"
 
+#include "WarmHeap.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -56,9 +57,7 @@ Scene& TheScene(bool deep) {
     static std::unique_ptr<Scene> scenes[2];
     auto& s = scenes[deep];
     if (s) return *s;
-    // Freed memory stays in the heap, as a host's pool keeps it.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    KeepFreedMemoryInTheHeap();
     s = std::make_unique<Scene>();
     if (!TheEffect()) {
         std::string error;

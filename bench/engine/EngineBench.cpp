@@ -10,9 +10,9 @@
 #include "KeyDriver.h"
 #include "TestFrames.h"
 
-#include <benchmark/benchmark.h>
+#include "WarmHeap.h"
 
-#include <malloc.h>
+#include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
@@ -21,15 +21,7 @@ namespace {
 
 constexpr int kW = 1920, kH = 1080;
 
-// The stand-in host takes every scratch handle fresh from the C heap, which
-// hands frame-sized blocks back to the system on release; keep them in the
-// heap so that the figures show the passes rather than the page faults of
-// mapping the same memory again for every frame.
-const int kWarmHeap = [] {
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    return 0;
-}();
+const int kWarmHeap = (KeepFreedMemoryInTheHeap(), 0);
 
 struct Frames {
     std::vector<uint8_t> src8, work8, dst8;

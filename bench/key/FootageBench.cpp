@@ -23,9 +23,9 @@
 #include "Resize.h"
 #include "TestFrames.h"
 
-#include <benchmark/benchmark.h>
+#include "WarmHeap.h"
 
-#include <malloc.h>
+#include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <functional>
@@ -36,15 +36,7 @@ namespace {
 
 constexpr int kW = 1920, kH = 1080;
 
-// The stand-in host takes every scratch handle fresh from the C heap, which
-// hands frame-sized blocks back to the system on release; keep them in the
-// heap, as a host's memory pool would, so that the figures show the passes
-// rather than the page faults of mapping the same memory for every frame.
-const int kWarmHeap = [] {
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    return 0;
-}();
+const int kWarmHeap = (KeepFreedMemoryInTheHeap(), 0);
 
 // The decoded frame: 8-bit, 16-bit on the engine's 0..65535 and on the host's 0..32768.
 struct Footage {
