@@ -39,6 +39,17 @@ float ValueNoise(float x, float y, float cell, uint32_t seed) {
     return (a + (b - a) * tx) * (1 - ty) + (c + (d - c) * tx) * ty;
 }
 
+// Pixel i of both depths from a colour on the 0..255 scale, opaque.
+void StorePixel(FootageFrame& f, size_t i, float b, float g, float r) {
+    const float bgr[3] = {b, g, r};
+    for (int c = 0; c < 3; ++c) {
+        const float v = std::clamp(bgr[c], 0.0f, 255.0f);
+        f.bgra8[i * 4 + c] = static_cast<uint8_t>(v + 0.5f);
+        f.bgra16[i * 4 + c] = static_cast<uint16_t>(v * 257.0f + 0.5f);
+    }
+    f.bgra8[i * 4 + 3] = 255;
+    f.bgra16[i * 4 + 3] = 65535;
+}
 }  // namespace
 
 FootageFrame MakeCameraFrame(const ScreenFrameSpec& spec) {
@@ -103,14 +114,7 @@ FootageFrame MakeCameraFrame(const ScreenFrameSpec& spec) {
             const float r = luma + cr / 0.713f;
             const float b = luma + cb / 0.564f;
             const float g = (luma - 0.299f * r - 0.114f * b) / 0.587f;
-            const float bgr[3] = {b, g, r};
-            for (int c = 0; c < 3; ++c) {
-                const float v = std::clamp(bgr[c], 0.0f, 255.0f);
-                f.bgra8[i * 4 + c] = static_cast<uint8_t>(v + 0.5f);
-                f.bgra16[i * 4 + c] = static_cast<uint16_t>(v * 257.0f + 0.5f);
-            }
-            f.bgra8[i * 4 + 3] = 255;
-            f.bgra16[i * 4 + 3] = 65535;
+            StorePixel(f, i, b, g, r);
         }
     return f;
 }
@@ -241,14 +245,7 @@ FootageFrame MakeCodedFootageFrame(const ScreenFrameSpec& spec) {
             const float r = l + 1.5748f * cr;
             const float b = l + 1.8556f * cb;
             const float g = (l - kR * r - kB * b) / kG;
-            const float bgr[3] = {b, g, r};
-            for (int c = 0; c < 3; ++c) {
-                const float v = std::clamp(bgr[c], 0.0f, 255.0f);
-                f.bgra8[i * 4 + c] = static_cast<uint8_t>(v + 0.5f);
-                f.bgra16[i * 4 + c] = static_cast<uint16_t>(v * 257.0f + 0.5f);
-            }
-            f.bgra8[i * 4 + 3] = 255;
-            f.bgra16[i * 4 + 3] = 65535;
+            StorePixel(f, i, b, g, r);
         }
     return f;
 }
