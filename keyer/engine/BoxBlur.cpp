@@ -11,10 +11,19 @@
 
 namespace {
 
+// The number of pixels of each window along a side of n: max(0, i − r)..min(n − 1, i + r).
+std::vector<int> Counts(int n, int r) {
+    r = std::min(r, n);
+    std::vector<int> v(n);
+    for (int i = 0; i < n; ++i) v[i] = std::min(n - 1, i + r) - std::max(0, i - r) + 1;
+    return v;
+}
+
 // Per-window reciprocals, single precision: 1 / columns for each x, 1 / rows for each y.
 std::vector<float> Reciprocals(int n, int r) {
     std::vector<float> v(n);
-    for (int i = 0; i < n; ++i) v[i] = 1.0f / static_cast<float>(std::min(n - 1, i + r) - std::max(0, i - r) + 1);
+    const std::vector<int> counts = Counts(n, r);
+    for (int i = 0; i < n; ++i) v[i] = 1.0f / static_cast<float>(counts[i]);
     return v;
 }
 
@@ -26,22 +35,37 @@ void BlurChroma(int w, int h, T* image, T* scratch, int radius) {
     const size_t count = static_cast<size_t>(w) * h * 4;
     // Value 0 (luma) and the fourth value pass through unchanged.
     std::memcpy(scratch, image, count * sizeof(T));
-    const std::array<int, 2> chans{1, 2};
-    // Where every window sum fits 32 bits, a 32-bit division (the quicker).
+    constexpr std::array<int, 2> chans{1, 2};
+    constexpr uint64_t kMax = std::numeric_limits<T>::max();
+    const std::vector<int> cols = Counts(w, radius);
+    // The mean is the integer quotient sum / (columns × rows). Where sum and
+    // count together stay below 2^24 (every window's sum is at most kMax ×
+    // count), both are exact in single precision and the rounded quotient
+    // truncates to the same integer: it lies at least 1 / count below the next
+    // integer, more than half a unit of the last place there. That quotient
+    // vectorises where the integer division does not.
     const uint64_t side = 2 * static_cast<uint64_t>(std::min(radius, std::max(w, h))) + 1;
-    if (side * side * std::numeric_limits<T>::max() <= UINT32_MAX) {
-        BoxSums(image, w, h, 4, static_cast<size_t>(w) * 4, chans, radius,
-                [&](int x, int y, size_t c, uint64_t sum, int cols, int rows) {
-                    scratch[(static_cast<size_t>(y) * w + x) * 4 + chans[c]] =
-                        static_cast<T>(static_cast<uint32_t>(sum) / static_cast<uint32_t>(cols * rows));
-                });
-    } else {
-        BoxSums(image, w, h, 4, static_cast<size_t>(w) * 4, chans, radius,
-                [&](int x, int y, size_t c, uint64_t sum, int cols, int rows) {
-                    scratch[(static_cast<size_t>(y) * w + x) * 4 + chans[c]] =
-                        static_cast<T>(sum / (static_cast<uint64_t>(cols) * rows));
-                });
-    }
+    const bool single = (kMax + 1) * side * side < (uint64_t{1} << 24);
+    WithSumType(w, h, radius, kMax, [&](auto zero) {
+        using S = decltype(zero);
+        const int* const cx = cols.data();
+        BoxSums<S, 4>(image, w, h, static_cast<size_t>(w) * 4, chans, radius, [=](int y, int rows, const S* sums) {
+            T* const out = scratch + static_cast<size_t>(y) * w * 4;
+            if (single) {
+                for (int x = 0; x < w; ++x) {
+                    const float n = static_cast<float>(cx[x] * rows);
+                    out[x * 4 + 1] = static_cast<T>(static_cast<int>(static_cast<float>(sums[x * 2]) / n));
+                    out[x * 4 + 2] = static_cast<T>(static_cast<int>(static_cast<float>(sums[x * 2 + 1]) / n));
+                }
+            } else {
+                for (int x = 0; x < w; ++x) {
+                    const S n = static_cast<S>(cx[x]) * static_cast<S>(rows);
+                    out[x * 4 + 1] = static_cast<T>(sums[x * 2] / n);
+                    out[x * 4 + 2] = static_cast<T>(sums[x * 2 + 1] / n);
+                }
+            }
+        });
+    });
     std::memcpy(image, scratch, count * sizeof(T));
 }
 
@@ -53,11 +77,19 @@ void BlurPlane(int w, int h, T* plane, float fRadius, float scale) {
     EngineTemp<T> buf;
     T* out = buf.Take(ScratchCount(w, h));
     const std::vector<float> rx = Reciprocals(w, radius), ry = Reciprocals(h, radius);
-    BoxSums(plane, w, h, 1, static_cast<size_t>(w), std::array<int, 1>{0}, radius,
-            [&](int x, int y, size_t, uint64_t sum, int, int) {
-                const float v = scale * rx[x] * ry[y] * static_cast<float>(sum);
-                out[static_cast<size_t>(y) * w + x] = static_cast<T>(static_cast<int>(Limited(v, 0.0f, kMax)));
-            });
+    WithSumType(w, h, radius, std::numeric_limits<T>::max(), [&](auto zero) {
+        using S = decltype(zero);
+        const float* const fx = rx.data();
+        BoxSums<S, 1>(plane, w, h, static_cast<size_t>(w), std::array<int, 1>{0}, radius,
+                      [=, &ry](int y, int, const S* sums) {
+                       T* const o = out + static_cast<size_t>(y) * w;
+                       const float fy = ry[y];
+                       for (int x = 0; x < w; ++x) {
+                           const float v = scale * fx[x] * fy * static_cast<float>(sums[x]);
+                           o[x] = static_cast<T>(static_cast<int>(std::min(std::max(v, 0.0f), kMax)));
+                       }
+                   });
+    });
     std::memcpy(plane, out, static_cast<size_t>(w) * h * sizeof(T));
 }
 
@@ -71,11 +103,20 @@ void CpuAverageBlur32bit(uint8_t* pImage, int nW, int nH, int nRowBytes, int nRa
     EngineTemp<uint8_t> buf;
     uint8_t* out = buf.Take(ScratchCount(nH, nRowBytes));
     const std::vector<float> rx = Reciprocals(nW, nRadius), ry = Reciprocals(nH, nRadius);
-    BoxSums(pImage, nW, nH, 4, static_cast<size_t>(nRowBytes), std::array<int, 4>{0, 1, 2, 3}, nRadius,
-            [&](int x, int y, size_t c, uint64_t sum, int, int) {
-                const float v = static_cast<float>(sum) * rx[x] * ry[y] + 0.5f;
-                out[static_cast<size_t>(y) * nRowBytes + x * 4 + c] = static_cast<uint8_t>(static_cast<int>(v));
-            });
+    WithSumType(nW, nH, nRadius, 255, [&](auto zero) {
+        using S = decltype(zero);
+        const float* const fx = rx.data();
+        BoxSums<S, 4>(pImage, nW, nH, static_cast<size_t>(nRowBytes), std::array<int, 4>{0, 1, 2, 3}, nRadius,
+                      [=, &ry](int y, int, const S* sums) {
+                       uint8_t* const o = out + static_cast<size_t>(y) * nRowBytes;
+                       const float fy = ry[y];
+                       for (int x = 0; x < nW; ++x)
+                           for (int c = 0; c < 4; ++c) {
+                               const float v = static_cast<float>(sums[x * 4 + c]) * fx[x] * fy + 0.5f;
+                               o[x * 4 + c] = static_cast<uint8_t>(static_cast<int>(v));
+                           }
+                   });
+    });
     for (int y = 0; y < nH; ++y)
         std::memcpy(pImage + static_cast<size_t>(y) * nRowBytes, out + static_cast<size_t>(y) * nRowBytes,
                     static_cast<size_t>(nW) * 4);

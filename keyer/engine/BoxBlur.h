@@ -40,25 +40,50 @@ void BlurChroma(int w, int h, T* image, T* scratch, int radius);
 template <class T>
 void BlurPlane(int w, int h, T* plane, float radius, float scale);
 
-// Calls emit(x, y, channel, sum, columns, rows) for every pixel and each of
-// the N channels at the given offsets, with the window sums of radius r.
-// Column sums slide down the rows, the row sum slides along each row. A
-// column sum holds at most 65535 values of 65535, which fits 32 bits; a
-// window sum may not.
-template <size_t N, class T, class Emit>
-void BoxSums(const T* src, int w, int h, size_t pixStride, size_t rowStride, const std::array<int, N>& chans,
-             int r, Emit&& emit) {
+// The row sums of pixels x0..x1 − 1 from those of x0 − 1 (in s), adding
+// the column entering at x + r and taking away the one leaving at x − r − 1
+// as asked.
+template <bool kEnter, bool kLeave, class S, size_t N>
+void SlideSums(const uint32_t* col, S* sums, std::array<S, N>& s, int x0, int x1, int r) {
+    for (int x = x0; x < x1; ++x)
+        for (size_t c = 0; c < N; ++c) {
+            if constexpr (kEnter && kLeave)
+                s[c] += static_cast<S>(col[(x + r) * N + c]) - static_cast<S>(col[(x - r - 1) * N + c]);
+            else if constexpr (kEnter)
+                s[c] += col[(x + r) * N + c];
+            else if constexpr (kLeave)
+                s[c] -= col[(x - r - 1) * N + c];
+            sums[x * N + c] = s[c];
+        }
+}
+
+// Calls emitRow(y, rows, sums) for every row, where sums[x × N + c] is the
+// window sum of radius r for pixel x and the c-th of the N channels at the
+// given offsets within pixels of P values, as S (uint32_t where every window
+// sum fits, else uint64_t). Column sums slide down the rows, the row sums
+// slide along each row. A column sum holds at most 65535 values of 65535,
+// which fits 32 bits; a window sum may not. Every loop works on local
+// pointers, so that stores cannot be taken to change what the loop reads
+// and the loops over a row vectorise.
+template <class S, size_t P, size_t N, class T, class EmitRow>
+void BoxSums(const T* src, int w, int h, size_t rowStride, const std::array<int, N>& chans, int r,
+             EmitRow&& emitRow) {
     r = std::min(r, std::max(w, h));
-    std::vector<uint32_t> col(static_cast<size_t>(w) * N, 0);
-    auto addRow = [&](int y) {
+    const std::array<int, N> ch = chans;
+    std::vector<uint32_t> colSums(static_cast<size_t>(w) * N, 0);
+    std::vector<S> rowSums(static_cast<size_t>(w) * N);
+    uint32_t* const col = colSums.data();
+    S* const sums = rowSums.data();
+    const size_t n = static_cast<size_t>(w);
+    auto addRow = [=](int y) {
         const T* row = src + static_cast<size_t>(y) * rowStride;
-        for (int x = 0; x < w; ++x)
-            for (size_t c = 0; c < N; ++c) col[x * N + c] += row[x * pixStride + chans[c]];
+        for (size_t x = 0; x < n; ++x)
+            for (size_t c = 0; c < N; ++c) col[x * N + c] += row[x * P + ch[c]];
     };
-    auto subtractRow = [&](int y) {
+    auto subtractRow = [=](int y) {
         const T* row = src + static_cast<size_t>(y) * rowStride;
-        for (int x = 0; x < w; ++x)
-            for (size_t c = 0; c < N; ++c) col[x * N + c] -= row[x * pixStride + chans[c]];
+        for (size_t x = 0; x < n; ++x)
+            for (size_t c = 0; c < N; ++c) col[x * N + c] -= row[x * P + ch[c]];
     };
     for (int y = 0; y <= std::min(h - 1, r); ++y) addRow(y);
     for (int y = 0; y < h; ++y) {
@@ -67,18 +92,32 @@ void BoxSums(const T* src, int w, int h, size_t pixStride, size_t rowStride, con
             if (y - r - 1 >= 0) subtractRow(y - r - 1);
         }
         const int rows = std::min(h - 1, y + r) - std::max(0, y - r) + 1;
-        std::array<uint64_t, N> s{};
+        std::array<S, N> s{};
         for (int x = 0; x <= std::min(w - 1, r); ++x)
             for (size_t c = 0; c < N; ++c) s[c] += col[x * N + c];
-        for (int x = 0; x < w; ++x) {
-            if (x > 0) {
-                if (x + r < w)
-                    for (size_t c = 0; c < N; ++c) s[c] += col[(x + r) * N + c];
-                if (x - r - 1 >= 0)
-                    for (size_t c = 0; c < N; ++c) s[c] -= col[(x - r - 1) * N + c];
-            }
-            const int cols = std::min(w - 1, x + r) - std::max(0, x - r) + 1;
-            for (size_t c = 0; c < N; ++c) emit(x, y, c, s[c], cols, rows);
+        for (size_t c = 0; c < N; ++c) sums[c] = s[c];
+        // Pixels 1..w − 1: the column entering at x + r where x < w − r, the
+        // one leaving at x − r − 1 where x > r. (Modular arithmetic: the
+        // difference may wrap, the sum does not.)
+        const int enter = std::clamp(w - r, 1, w), leave = std::clamp(r + 1, 1, w);
+        if (enter <= leave) {
+            SlideSums<true, false>(col, sums, s, 1, enter, r);
+            SlideSums<false, false>(col, sums, s, enter, leave, r);
+            SlideSums<false, true>(col, sums, s, leave, w, r);
+        } else {
+            SlideSums<true, false>(col, sums, s, 1, leave, r);
+            SlideSums<true, true>(col, sums, s, leave, enter, r);
+            SlideSums<false, true>(col, sums, s, enter, w, r);
         }
+        emitRow(y, rows, static_cast<const S*>(sums));
     }
+}
+
+// Runs f with a value of the window sums' type: uint32_t where no window sum
+// of radius r over a w × h image of values up to max can pass 32 bits.
+template <class F>
+void WithSumType(int w, int h, int r, uint64_t max, F&& f) {
+    const uint64_t side = 2 * static_cast<uint64_t>(std::min(r, std::max(w, h))) + 1;
+    if (side * side * max <= UINT32_MAX) f(uint32_t{});
+    else f(uint64_t{});
 }
