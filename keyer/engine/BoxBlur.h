@@ -3,12 +3,13 @@
 // the mean divides by the number of pixels inside it. Running sums keep the
 // work per pixel constant whatever the radius.
 #pragma once
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 // All four channels of a packed B, G, R, A image in place; row length in bytes.
@@ -45,15 +46,56 @@ void BlurPlane(int w, int h, T* plane, float radius, float scale);
 // as asked.
 template <bool kEnter, bool kLeave, class S, size_t N>
 void SlideSums(const uint32_t* col, S* sums, std::array<S, N>& s, int x0, int x1, int r) {
-    for (int x = x0; x < x1; ++x)
-        for (size_t c = 0; c < N; ++c) {
+    // One channel at a time, its sum in a register.
+    for (size_t c = 0; c < N; ++c) {
+        S sum = s[c];
+        for (int x = x0; x < x1; ++x) {
             if constexpr (kEnter && kLeave)
-                s[c] += static_cast<S>(col[(x + r) * N + c]) - static_cast<S>(col[(x - r - 1) * N + c]);
+                sum += static_cast<S>(col[(x + r) * N + c]) - static_cast<S>(col[(x - r - 1) * N + c]);
             else if constexpr (kEnter)
-                s[c] += col[(x + r) * N + c];
+                sum += col[(x + r) * N + c];
             else if constexpr (kLeave)
-                s[c] -= col[(x - r - 1) * N + c];
-            sums[x * N + c] = s[c];
+                sum -= col[(x - r - 1) * N + c];
+            sums[x * N + c] = sum;
+        }
+        s[c] = sum;
+    }
+}
+
+// col[x × N + c] plus or minus row[x × P + ch[c]] for every x < n. Packed
+// 8-bit pixels go four at a time, each channel shifted into the lanes of a
+// vector and the channels interleaved as the column sums lie.
+template <bool kAdd, size_t P, size_t N, class T>
+void StepColumns(uint32_t* col, const T* row, size_t n, const std::array<int, N>& ch) {
+    size_t x = 0;
+    if constexpr (std::is_same_v<T, uint8_t> && P == 4 && (N == 2 || N == 4)) {
+        const __m128i byte = _mm_set1_epi32(0xFF);
+        for (; x + 4 <= n; x += 4) {
+            const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * 4));
+            __m128i v[N], out[N];
+            for (size_t c = 0; c < N; ++c) v[c] = _mm_and_si128(_mm_srl_epi32(px, _mm_cvtsi32_si128(8 * ch[c])), byte);
+            if constexpr (N == 2) {
+                out[0] = _mm_unpacklo_epi32(v[0], v[1]);
+                out[1] = _mm_unpackhi_epi32(v[0], v[1]);
+            } else {
+                const __m128i t0 = _mm_unpacklo_epi32(v[0], v[1]), t1 = _mm_unpacklo_epi32(v[2], v[3]);
+                const __m128i t2 = _mm_unpackhi_epi32(v[0], v[1]), t3 = _mm_unpackhi_epi32(v[2], v[3]);
+                out[0] = _mm_unpacklo_epi64(t0, t1);
+                out[1] = _mm_unpackhi_epi64(t0, t1);
+                out[2] = _mm_unpacklo_epi64(t2, t3);
+                out[3] = _mm_unpackhi_epi64(t2, t3);
+            }
+            for (size_t k = 0; k < N; ++k) {
+                __m128i* d = reinterpret_cast<__m128i*>(col + x * N + 4 * k);
+                const __m128i cur = _mm_loadu_si128(d);
+                _mm_storeu_si128(d, kAdd ? _mm_add_epi32(cur, out[k]) : _mm_sub_epi32(cur, out[k]));
+            }
+        }
+    }
+    for (; x < n; ++x)
+        for (size_t c = 0; c < N; ++c) {
+            if constexpr (kAdd) col[x * N + c] += row[x * P + ch[c]];
+            else col[x * N + c] -= row[x * P + ch[c]];
         }
 }
 
@@ -75,16 +117,8 @@ void BoxSums(const T* src, int w, int h, size_t rowStride, const std::array<int,
     uint32_t* const col = colSums.data();
     S* const sums = rowSums.data();
     const size_t n = static_cast<size_t>(w);
-    auto addRow = [=](int y) {
-        const T* row = src + static_cast<size_t>(y) * rowStride;
-        for (size_t x = 0; x < n; ++x)
-            for (size_t c = 0; c < N; ++c) col[x * N + c] += row[x * P + ch[c]];
-    };
-    auto subtractRow = [=](int y) {
-        const T* row = src + static_cast<size_t>(y) * rowStride;
-        for (size_t x = 0; x < n; ++x)
-            for (size_t c = 0; c < N; ++c) col[x * N + c] -= row[x * P + ch[c]];
-    };
+    auto addRow = [&](int y) { StepColumns<true, P>(col, src + static_cast<size_t>(y) * rowStride, n, ch); };
+    auto subtractRow = [&](int y) { StepColumns<false, P>(col, src + static_cast<size_t>(y) * rowStride, n, ch); };
     for (int y = 0; y <= std::min(h - 1, r); ++y) addRow(y);
     for (int y = 0; y < h; ++y) {
         if (y > 0) {
