@@ -2,6 +2,8 @@
 
 #include "EngineScratch.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -33,8 +35,6 @@ template <class T>
 void BlurChroma(int w, int h, T* image, T* scratch, int radius) {
     if (!image || !scratch || w <= 0 || h <= 0 || radius < 1) return;
     const size_t count = static_cast<size_t>(w) * h * 4;
-    // Value 0 (luma) and the fourth value pass through unchanged.
-    std::memcpy(scratch, image, count * sizeof(T));
     constexpr std::array<int, 2> chans{1, 2};
     constexpr uint64_t kMax = std::numeric_limits<T>::max();
     const std::vector<int> cols = Counts(w, radius);
@@ -49,16 +49,43 @@ void BlurChroma(int w, int h, T* image, T* scratch, int radius) {
     WithSumType(w, h, radius, kMax, [&](auto zero) {
         using S = decltype(zero);
         const int* const cx = cols.data();
+        // Each row goes to scratch whole: value 0 (luma) and the fourth value
+        // as they are, values 1 and 2 the means; the image is read until the
+        // last row's sums are taken, and then takes scratch back.
         BoxSums<S, 4>(image, w, h, static_cast<size_t>(w) * 4, chans, radius, [=](int y, int rows, const S* sums) {
+            const T* const in = image + static_cast<size_t>(y) * w * 4;
             T* const out = scratch + static_cast<size_t>(y) * w * 4;
-            if (single) {
-                for (int x = 0; x < w; ++x) {
+            int x = 0;
+            if constexpr (sizeof(T) == 1 && sizeof(S) == 4) {
+                // Four pixels at a time: the same quotients (the count, below
+                // 2^16, is exact as the product of its factors in single precision).
+                if (single) {
+                    const __m128 fRows = _mm_set1_ps(static_cast<float>(rows));
+                    const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF0000FFu));
+                    for (; x + 4 <= w; x += 4) {
+                        const __m128 n = _mm_mul_ps(
+                            _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cx + x))), fRows);
+                        const __m128i s01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x * 2));
+                        const __m128i s23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + x * 2 + 4));
+                        const __m128 q01 = _mm_div_ps(_mm_cvtepi32_ps(s01), _mm_unpacklo_ps(n, n));
+                        const __m128 q23 = _mm_div_ps(_mm_cvtepi32_ps(s23), _mm_unpackhi_ps(n, n));
+                        const __m128i cb = _mm_cvttps_epi32(_mm_shuffle_ps(q01, q23, _MM_SHUFFLE(2, 0, 2, 0)));
+                        const __m128i cr = _mm_cvttps_epi32(_mm_shuffle_ps(q01, q23, _MM_SHUFFLE(3, 1, 3, 1)));
+                        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x * 4));
+                        const __m128i mixed = _mm_or_si128(_mm_and_si128(px, keep),
+                                                           _mm_or_si128(_mm_slli_epi32(cb, 8), _mm_slli_epi32(cr, 16)));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x * 4), mixed);
+                    }
+                }
+            }
+            for (; x < w; ++x) {
+                out[x * 4] = in[x * 4];
+                out[x * 4 + 3] = in[x * 4 + 3];
+                if (single) {
                     const float n = static_cast<float>(cx[x] * rows);
                     out[x * 4 + 1] = static_cast<T>(static_cast<int>(static_cast<float>(sums[x * 2]) / n));
                     out[x * 4 + 2] = static_cast<T>(static_cast<int>(static_cast<float>(sums[x * 2 + 1]) / n));
-                }
-            } else {
-                for (int x = 0; x < w; ++x) {
+                } else {
                     const S n = static_cast<S>(cx[x]) * static_cast<S>(rows);
                     out[x * 4 + 1] = static_cast<T>(sums[x * 2] / n);
                     out[x * 4 + 2] = static_cast<T>(sums[x * 2 + 1] / n);
