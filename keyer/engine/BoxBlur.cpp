@@ -32,9 +32,8 @@ std::vector<float> Reciprocals(int n, int r) {
 }  // namespace
 
 template <class T>
-void BlurChroma(int w, int h, T* image, T* scratch, int radius) {
-    if (!image || !scratch || w <= 0 || h <= 0 || radius < 1) return;
-    const size_t count = static_cast<size_t>(w) * h * 4;
+bool BlurChromaToScratch(int w, int h, const T* image, T* scratch, int radius) {
+    if (!image || !scratch || w <= 0 || h <= 0 || radius < 1) return false;
     constexpr std::array<int, 2> chans{1, 2};
     constexpr uint64_t kMax = std::numeric_limits<T>::max();
     const std::vector<int> cols = Counts(w, radius);
@@ -93,7 +92,13 @@ void BlurChroma(int w, int h, T* image, T* scratch, int radius) {
             }
         });
     });
-    std::memcpy(image, scratch, count * sizeof(T));
+    return true;
+}
+
+template <class T>
+void BlurChroma(int w, int h, T* image, T* scratch, int radius) {
+    if (BlurChromaToScratch(w, h, image, scratch, radius))
+        std::memcpy(image, scratch, static_cast<size_t>(w) * h * 4 * sizeof(T));
 }
 
 template <class T>
@@ -120,6 +125,8 @@ void BlurPlane(int w, int h, T* plane, float fRadius, float scale) {
     std::memcpy(plane, out, static_cast<size_t>(w) * h * sizeof(T));
 }
 
+template bool BlurChromaToScratch(int, int, const uint8_t*, uint8_t*, int);
+template bool BlurChromaToScratch(int, int, const uint16_t*, uint16_t*, int);
 template void BlurChroma(int, int, uint8_t*, uint8_t*, int);
 template void BlurChroma(int, int, uint16_t*, uint16_t*, int);
 template void BlurPlane(int, int, uint8_t*, float, float);

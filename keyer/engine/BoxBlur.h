@@ -38,6 +38,10 @@ inline float Limited(float v, float lo, float hi) {
 // The same, written once over the value type (uint8_t or uint16_t).
 template <class T>
 void BlurChroma(int w, int h, T* image, T* scratch, int radius);
+// BlurChroma with the blurred image left in scratch and the image as it was;
+// false, with nothing written, where BlurChroma does nothing.
+template <class T>
+bool BlurChromaToScratch(int w, int h, const T* image, T* scratch, int radius);
 template <class T>
 void BlurPlane(int w, int h, T* plane, float radius, float scale);
 
