@@ -66,6 +66,18 @@ void SlideSums(const uint32_t* col, S* sums, std::array<S, N>& s, int x0, int x1
     }
 }
 
+// The row sums of pixels x0..x1 − 1, whose windows of radius R lie inside
+// the row, each added up from its 2R + 1 columns.
+template <int R, size_t N, class S>
+void WindowSums(const uint32_t* col, S* sums, int x0, int x1) {
+    const size_t end = static_cast<size_t>(x1) * N;
+    for (size_t i = static_cast<size_t>(x0) * N; i < end; ++i) {
+        S sum = 0;
+        for (int k = -R; k <= R; ++k) sum += col[i + k * static_cast<std::ptrdiff_t>(N)];
+        sums[i] = sum;
+    }
+}
+
 // col[x × N + c] plus or minus row[x × P + ch[c]] for every x < n. Packed
 // 8-bit pixels go four at a time, each channel shifted into the lanes of a
 // vector and the channels interleaved as the column sums lie.
@@ -144,7 +156,16 @@ void BoxSums(const T* src, int w, int h, size_t rowStride, const std::array<int,
             SlideSums<false, true>(col, sums, s, leave, w, r);
         } else {
             SlideSums<true, false>(col, sums, s, 1, leave, r);
-            SlideSums<true, true>(col, sums, s, leave, enter, r);
+            if (r >= 1 && r <= 3) {
+                // A small window summed outright, which vectorises, where the
+                // running sum waits on the pixel before.
+                if (r == 1) WindowSums<1, N>(col, sums, leave, enter);
+                else if (r == 2) WindowSums<2, N>(col, sums, leave, enter);
+                else WindowSums<3, N>(col, sums, leave, enter);
+                for (size_t c = 0; c < N; ++c) s[c] = sums[(enter - 1) * N + c];
+            } else {
+                SlideSums<true, true>(col, sums, s, leave, enter, r);
+            }
             SlideSums<false, true>(col, sums, s, enter, w, r);
         }
         emitRow(y, rows, static_cast<const S*>(sums));
