@@ -94,11 +94,12 @@ void ChromaBlurImage(int w, int h, T* image, T* scratch, int radius) {
         p[1] = Limit<T>(0.5f * b + D::kOffset - 0.3313f * g - 0.1687f * r);
         p[2] = Limit<T>(D::kOffset - 0.0813f * b - 0.4187f * g + 0.5f * r);
     }
-    BlurChroma(w, h, image, scratch, radius);
+    // The way back reads the blurred image where the blur left it.
+    const T* from = BlurChromaToScratch(w, h, image, scratch, radius) ? scratch : image;
     const __m128 back = _mm_set1_ps(D::kBack);
     for (size_t i = 0; i < quads; i += 4) {
         T* p = image + i * 4;
-        const Quad q = LoadQuad(p);
+        const Quad q = LoadQuad(from + i * 4);
         const __m128 y = q.b, cb = _mm_sub_ps(q.g, centre), cr = _mm_sub_ps(q.r, centre);
         const __m128 r = _mm_add_ps(_mm_mul_ps(_mm_add_ps(y, Mul(1.402f, cr)), back), half);
         const __m128 g = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_sub_ps(y, Mul(0.71414f, cr)), Mul(0.34414f, cb)), back), half);
@@ -107,7 +108,8 @@ void ChromaBlurImage(int w, int h, T* image, T* scratch, int radius) {
     }
     for (size_t i = quads; i < n; ++i) {
         T* p = image + i * 4;
-        const float y = p[0], cb = p[1] - D::kCentre, cr = p[2] - D::kCentre;
+        const T* q = from + i * 4;
+        const float y = q[0], cb = q[1] - D::kCentre, cr = q[2] - D::kCentre;
         p[2] = Limit<T>((y + 1.402f * cr) * D::kBack + 0.5f);
         p[1] = Limit<T>((y - 0.71414f * cr - 0.34414f * cb) * D::kBack + 0.5f);
         p[0] = Limit<T>((y + 1.772f * cb) * D::kBack + 0.5f);
