@@ -49,9 +49,10 @@ bool ReadString(uint32_t key, pipl::Kind kind, const uint8_t* p, uint32_t len, s
 }  // namespace
 
 std::optional<int32_t> PiPLInfo::Long(const char (&key)[5]) const {
-    auto it = longs.find(pipl::Code(key));
-    if (it == longs.end()) return std::nullopt;
-    return it->second;
+    const std::string vendor = CodeText(pipl::kVendor);
+    for (const PiPLProperty& p : properties)
+        if (p.vendor == vendor && p.key == key && p.number) return p.number;
+    return std::nullopt;
 }
 
 std::optional<PiPLInfo> ParsePiPL(const uint8_t* data, std::size_t size, std::string* error) {
@@ -96,7 +97,6 @@ std::optional<PiPLInfo> ParsePiPL(const uint8_t* data, std::size_t size, std::st
         } else if (len == 4) {
             int32_t v;
             std::memcpy(&v, p, 4);
-            info.longs[key] = v;
             prop.number = v;
             if (key == pipl::Code("kind")) info.kind = static_cast<uint32_t>(v);
         }

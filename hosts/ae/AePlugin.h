@@ -6,7 +6,6 @@
 #include "AE_PiPL.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,8 +27,8 @@ struct PiPLInfo {
     std::string category;         // "catg"
     std::string entryPoint;       // "8664", the 64-bit entry point
     std::string matchName;        // "eMNA"
-    std::map<uint32_t, int32_t> longs;  // every number-valued property by key
     std::vector<PiPLProperty> properties;  // every property, any vendor's, in the stored order
+    // Our vendor's number-valued property `key`, if there is one.
     std::optional<int32_t> Long(const char (&key)[5]) const;
 };
 

@@ -7,6 +7,7 @@
 // where the processor and the operating system report it, asked once. None
 // of the files lets the compiler contract a multiply and an add: the lanes
 // round as the scalar key does.
+#include "CpuFeatures.h"
 #include "KeyLanesStep.h"
 
 #include <atomic>
@@ -24,24 +25,6 @@ size_t KeySse2(const LaneFrame& f, const uint16_t* src, uint16_t* dst, const uin
 }  // namespace lanes
 
 namespace {
-
-bool HasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
-// The subsets KeyLanesAvx512.cpp is built for.
-bool HasAvx512() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
-    }();
-    return has;
-}
 
 std::atomic<LanePath> g_path{LanePath::Widest};
 

@@ -1,5 +1,7 @@
 #include "Resize.h"
 
+#include "CpuFeatures.h"
+
 #include <immintrin.h>
 
 #include <algorithm>
@@ -67,11 +69,6 @@ ResizeTaps BuildTaps(int S, int D, int kind, int lobes) {
 // all of them by the resampler's tests).
 inline int Load(uint8_t v) { return v; }
 inline int Load(uint16_t v) { return static_cast<int>(((v + 128u) * 65281u) >> 24); }
-template <class D>
-D Store(int r) {
-    if constexpr (sizeof(D) == 1) return static_cast<D>(r);
-    else return static_cast<D>(r * 257);
-}
 
 // Four pixels' values as they enter the sums, 8 bits each, in one vector.
 // 16-bit values: Load's (v + 128) / 257 as ((v × 65281) >> 16 + 128) >> 8,
@@ -234,10 +231,6 @@ RowResizer<S, D>::RowResizer(const S* pSrc, int sw, int sh, int srcRowBytes, int
     }
 }
 
-// The column pass of one destination row: sum tap weight × row-pass value;
-// the channel is (sum + 32768) >> 16 where that sum exceeds 65535, else 0,
-// and 255 above 254: (sum + 32768) >> 16 limited to 0..255. All four values
-// of every pixel are written, the fourth 0.
 namespace {
 
 // The column pass of one destination row over values from..n of the rows
@@ -328,14 +321,6 @@ template <class D>
     return v;
 }
 
-bool HasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
 }  // namespace
 
 template <class S, class D>
@@ -345,7 +330,7 @@ void RowResizer<S, D>::Row(int i, D* row) {
     const ColumnTaps taps{inter + static_cast<size_t>(m_ty.first[i]) * m_rowValues, m_rowValues, m_ty.count[i],
                           &m_pairs[m_pairOffset[i]]};
     const size_t n = static_cast<size_t>(m_dw) * 4;
-    const size_t done = HasAvx2() ? Columns16(taps, n, row) : 0;
+    const size_t done = qnkey::HasAvx2() ? Columns16(taps, n, row) : 0;
     Columns(taps, done, n, row);
 }
 

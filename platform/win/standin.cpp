@@ -40,13 +40,20 @@ void SetRoot(const std::filesystem::path& root) {
 
 const std::filesystem::path& Root() { return TheState().root; }
 
+// Faults are injected by a test and checked by calls that plug-ins make from
+// several render threads at once.
+static std::mutex& FaultsLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 void Reset() {
     auto& s = TheState();
     for (auto* handle : s.handles) delete handle;
     s.handles.clear();
     detail::ReplaceRegistryTrees();
     s.settings = Settings{};
-    s.faults.clear();
+    ClearFaults();
     s.boxes.clear();
     s.answers.clear();
     s.boxHandler = nullptr;
@@ -65,10 +72,17 @@ void RestartRegistry() {
 
 std::size_t OpenKeyCount() { return TheState().handles.size(); }
 
-void InjectFault(Fault fault) { TheState().faults.push_back({std::move(fault)}); }
-void ClearFaults() { TheState().faults.clear(); }
+void InjectFault(Fault fault) {
+    const std::lock_guard<std::mutex> lock(FaultsLock());
+    TheState().faults.push_back({std::move(fault)});
+}
+void ClearFaults() {
+    const std::lock_guard<std::mutex> lock(FaultsLock());
+    TheState().faults.clear();
+}
 
 std::optional<DWORD> CheckFault(Call call, const std::string& subject) {
+    const std::lock_guard<std::mutex> lock(FaultsLock());
     for (auto& f : TheState().faults) {
         if (f.fault.call != call) continue;
         if (!f.fault.match.empty() && subject.find(f.fault.match) == std::string::npos) continue;
@@ -207,13 +221,7 @@ HANDLE GetProcessHeap() {
 }
 
 void* HeapAlloc(HANDLE heap, DWORD, std::size_t bytes) {
-    if (heap != GetProcessHeap()) return nullptr;
-    {
-        // Plug-ins allocate from several render threads at once.
-        static std::mutex faults;
-        std::lock_guard<std::mutex> lock(faults);
-        if (CheckFault(Call::HeapAlloc, std::to_string(bytes))) return nullptr;
-    }
+    if (heap != GetProcessHeap() || CheckFault(Call::HeapAlloc, std::to_string(bytes))) return nullptr;
     return std::malloc(bytes ? bytes : 1);
 }
 
